@@ -1,0 +1,91 @@
+// pfand: the game's command-line entry.
+//   pfand [--headless] [--data-dir DIR] [--script FILE]   play (text runner)
+//   pfand save [--data-dir DIR] [--password P] ...        the save tool
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "../savetool/save_tool.h"
+#include "game/session.h"
+#include "platform/open_link.h"
+#include "platform/settings.h"
+#include "script_runner.h"
+
+namespace {
+
+struct Options {
+    std::string dataDir;
+    std::string script;
+    std::string assetsDir;
+};
+
+int usage(const std::string& problem) {
+    std::cerr << "pfand: " << problem << "\n"
+              << "usage: pfand [--headless] [--data-dir DIR] [--script FILE] [--assets DIR]\n"
+              << "       pfand save [--data-dir DIR] [--password P] list | get KEY | set KEY TYPE VALUE |"
+                 " decode FILE | encode TYPE VALUE FILE\n";
+    return 2;
+}
+
+int runSaveTool(const std::vector<std::string>& args) {
+    // The tool needs the settings (the save password) and the data folder.
+    platform::settings().loadFile(platform::assetsDir() / "settings.json");
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--data-dir" && i + 1 < args.size()) {
+            platform::setDataDir(args[++i]);
+        } else {
+            rest.push_back(args[i]);
+        }
+    }
+#ifdef PFAND_HAVE_SAVETOOL
+    return savetool::run(rest, std::cout, std::cerr);
+#else
+    std::cerr << "pfand: this build has no save tool\n";
+    return 2;
+#endif
+}
+
+int runHeadless(const Options& options) {
+    if (!options.dataDir.empty()) platform::setDataDir(options.dataDir);
+    platform::setLinkOpener(std::make_unique<platform::LoggingLinkOpener>());
+    game::Session session(options.assetsDir.empty() ? platform::assetsDir() : std::filesystem::path(options.assetsDir),
+                          game::ClockKind::virtual_);
+    if (auto problem = session.start()) {
+        std::cerr << "pfand: " << *problem << '\n';
+        return 1;
+    }
+    headless::ScriptRunner runner(session, std::cout);
+    if (options.script.empty()) return runner.run(std::cin);
+    std::ifstream script(options.script);
+    if (!script) {
+        std::cerr << "pfand: cannot read script " << options.script << '\n';
+        return 1;
+    }
+    return runner.run(script);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "save") return runSaveTool({args.begin() + 1, args.end()});
+    Options options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto next = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
+        if (arg == "--headless") continue;
+        if (arg == "--data-dir" || arg == "--script" || arg == "--assets") {
+            const std::string* value = next();
+            if (!value) return usage(arg + " needs a value");
+            (arg == "--data-dir" ? options.dataDir : arg == "--script" ? options.script : options.assetsDir) = *value;
+        } else if (arg == "--help" || arg == "-h") {
+            usage("help");
+            return 0;
+        } else {
+            return usage("unknown argument " + arg);
+        }
+    }
+    return runHeadless(options);
+}

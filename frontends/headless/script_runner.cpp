@@ -1,0 +1,294 @@
+#include "script_runner.h"
+
+#include <charconv>
+#include <cmath>
+#include <istream>
+#include <ostream>
+
+#include "value_text.h"
+
+namespace headless {
+
+namespace {
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+    return text;
+}
+
+// First word and the rest after one separating blank (kept verbatim).
+std::pair<std::string_view, std::string_view> splitWord(std::string_view text) {
+    const auto blank = text.find(' ');
+    if (blank == std::string_view::npos) return {text, {}};
+    return {text.substr(0, blank), text.substr(blank + 1)};
+}
+
+std::pair<std::string_view, std::string_view> splitDot(std::string_view name) {
+    const auto dot = name.find('.');
+    if (dot == std::string_view::npos) return {name, {}};
+    return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+template <class N>
+bool parseWhole(std::string_view text, N& value) {
+    auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return result.ec == std::errc{} && result.ptr == text.data() + text.size();
+}
+}  // namespace
+
+ScriptRunner::ScriptRunner(game::Session& session, std::ostream& out)
+    : session_(session), out_(out), log_(std::make_shared<platform::RecordingLogSink>()) {
+    platform::log::addSink(log_);
+}
+
+ScriptRunner::~ScriptRunner() { platform::log::removeSink(log_); }
+
+int ScriptRunner::run(std::istream& in) {
+    std::string line;
+    while (!quit_ && std::getline(in, line)) execute(line);
+    return failed_ ? 1 : 0;
+}
+
+bool ScriptRunner::execute(std::string_view line) {
+    // Only the command word is trimmed: a text argument keeps its blanks.
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || line.front() == '#') return true;
+    auto [command, rest] = splitWord(line);
+    try {
+        dispatch(command, rest);
+        return true;
+    } catch (const Failure& failure) {
+        out_ << "error: " << failure.message << '\n';
+        failed_ = true;
+        return false;
+    }
+}
+
+void ScriptRunner::dispatch(std::string_view command, std::string_view rest) {
+    if (command == "call") return call(rest);
+    if (command == "press") return press(rest);
+    if (command == "slide") return slide(rest);
+    if (command == "type") return type(rest);
+    if (command == "frames") return frames(rest);
+    if (command == "wait") return wait(rest);
+    if (command == "print") return print(trim(rest));
+    if (command == "set") return set(rest);
+    if (command == "screen") return screen();
+    if (command == "log") return showLog();
+    if (command == "scene") return scene(trim(rest));
+    if (command == "help") return help();
+    if (command == "quit") {
+        quit_ = true;
+        return;
+    }
+    throw Failure{"unknown command \"" + std::string(command) + "\" (try help)"};
+}
+
+platform::Scene& ScriptRunner::currentScene() {
+    platform::Scene* scene = session_.loop().scene();
+    if (!scene) throw Failure{"no scene is loaded"};
+    return *scene;
+}
+
+platform::Component& ScriptRunner::singleInstance(std::string_view className) {
+    const platform::ComponentType* type = session_.loop().registry().find(className);
+    if (!type) throw Failure{"unknown component class \"" + std::string(className) + "\""};
+    auto all = currentScene().instancesOf(*type);
+    if (all.size() != 1)
+        throw Failure{"the scene holds " + std::to_string(all.size()) + " " + type->name + " components, not one"};
+    return *all.front();
+}
+
+// An object path, or Class.field naming a field that references an object.
+platform::SceneObject* ScriptRunner::resolveObject(std::string_view name) {
+    platform::Scene& scene = currentScene();
+    if (platform::SceneObject* object = scene.find(name)) return object;
+    auto [className, fieldName] = splitDot(name);
+    const platform::ComponentType* type = session_.loop().registry().find(className);
+    if (!type || fieldName.empty()) return nullptr;
+    const platform::FieldInfo* field = type->field(fieldName);
+    if (!field || field->kind == platform::FieldKind::plain) return nullptr;
+    auto all = scene.instancesOf(*type);
+    if (all.size() != 1) return nullptr;
+    if (field->kind == platform::FieldKind::object) return field->getObject(*all.front());
+    platform::Component* other = field->getComponent(*all.front());
+    return other ? &other->object() : nullptr;
+}
+
+platform::SceneObject& ScriptRunner::requireObject(std::string_view name) {
+    platform::SceneObject* object = resolveObject(name);
+    if (!object) throw Failure{"no object \"" + std::string(name) + "\""};
+    return *object;
+}
+
+void ScriptRunner::call(std::string_view rest) {
+    auto [target, argument] = splitWord(rest);
+    auto [className, opName] = splitDot(target);
+    platform::Component& component = singleInstance(className);
+    const platform::OperationInfo* op = component.type().operation(opName);
+    if (!op) throw Failure{component.type().name + " has no operation \"" + std::string(opName) + "\""};
+    std::int32_t integer = 0;
+    switch (op->argument) {
+        case platform::ArgumentKind::none:
+            if (!trim(argument).empty()) throw Failure{std::string(target) + " takes no argument"};
+            break;
+        case platform::ArgumentKind::integer:
+            if (!parseWhole(trim(argument), integer)) throw Failure{std::string(target) + " takes a 32-bit whole number"};
+            break;
+        case platform::ArgumentKind::text: break;
+    }
+    op->invoke(component, std::string(argument), integer);
+}
+
+void ScriptRunner::press(std::string_view rest) {
+    rest = trim(rest);
+    auto pressIfAllowed = [this](platform::SceneObject& object, std::string_view name) {
+        if (object.kind() != platform::ObjectKind::button) throw Failure{"\"" + std::string(name) + "\" is not a button"};
+        auto& button = static_cast<platform::Button&>(object);
+        if (!button.active()) throw Failure{"button \"" + std::string(name) + "\" is not shown"};
+        if (!button.pressable()) throw Failure{"button \"" + std::string(name) + "\" is not pressable"};
+        button.press();
+    };
+    if (platform::SceneObject* object = resolveObject(rest)) return pressIfAllowed(*object, rest);
+
+    // Class.op [arg]: the shown, pressable button whose bindings make that call.
+    auto [target, argument] = splitWord(rest);
+    auto [className, opName] = splitDot(target);
+    const platform::ComponentType* type = session_.loop().registry().find(className);
+    if (!type || !type->operation(opName)) throw Failure{"no object or operation \"" + std::string(rest) + "\""};
+    const std::size_t opIndex = *type->operationIndex(opName);
+    const bool withArgument = target.size() < rest.size();
+    platform::Button* found = nullptr;
+    bool hiddenMatch = false;
+    currentScene().forEachObject([&](platform::SceneObject& object) {
+        if (found || object.kind() != platform::ObjectKind::button) return;
+        auto& button = static_cast<platform::Button&>(object);
+        for (const auto& binding : button.bindings()) {
+            if (binding.action != platform::Binding::Action::call || &binding.component->type() != type || binding.operation != opIndex)
+                continue;
+            if (withArgument) {
+                const auto& op = type->operations[opIndex];
+                const std::string expected = op.argument == platform::ArgumentKind::integer ? std::to_string(binding.intArgument)
+                                                                                              : binding.textArgument;
+                if (expected != argument) continue;
+            }
+            if (button.active() && button.pressable()) found = &button;
+            else hiddenMatch = true;
+            return;
+        }
+    });
+    if (!found)
+        throw Failure{hiddenMatch ? "no shown, pressable button calls " + std::string(rest)
+                                  : "no button calls " + std::string(rest)};
+    found->press();
+}
+
+void ScriptRunner::slide(std::string_view rest) {
+    auto [name, value] = splitWord(trim(rest));
+    platform::SceneObject& object = requireObject(name);
+    if (object.kind() != platform::ObjectKind::slider) throw Failure{"\"" + std::string(name) + "\" is not a slider"};
+    float number = 0;
+    if (auto problem = parseValue(platform::ValueRef(&number), trim(value))) throw Failure{"slide: " + *problem};
+    static_cast<platform::Slider&>(object).setValue(number);
+}
+
+void ScriptRunner::type(std::string_view rest) {
+    auto [name, text] = splitWord(rest);
+    platform::SceneObject& object = requireObject(name);
+    if (object.kind() != platform::ObjectKind::input) throw Failure{"\"" + std::string(name) + "\" is not an input field"};
+    static_cast<platform::InputField&>(object).type(text);
+}
+
+void ScriptRunner::runFrames(std::uint64_t count) {
+    for (std::uint64_t i = 0; i < count && !quit_; ++i) session_.runFrame();
+}
+
+void ScriptRunner::frames(std::string_view rest) {
+    std::uint64_t count = 0;
+    if (!parseWhole(trim(rest), count)) throw Failure{"frames takes a whole number"};
+    runFrames(count);
+}
+
+void ScriptRunner::wait(std::string_view rest) {
+    double seconds = 0;
+    if (!parseWhole(trim(rest), seconds) || !std::isfinite(seconds) || seconds < 0)
+        throw Failure{"wait takes a number of seconds"};
+    const platform::Duration until = session_.clock().now() + platform::secondsToDuration(seconds);
+    while (session_.clock().now() < until) session_.runFrame();
+}
+
+void ScriptRunner::print(std::string_view name) {
+    auto [className, member] = splitDot(name);
+    if (const platform::ComponentType* type = session_.loop().registry().find(className); type && !member.empty()) {
+        if (const platform::ValueInfo* value = type->value(member)) {
+            out_ << name << " = " << valueText(value->ref) << '\n';
+            return;
+        }
+        if (const platform::FieldInfo* field = type->field(member); field && field->kind == platform::FieldKind::plain) {
+            out_ << name << " = " << valueText(field->plain(singleInstance(className))) << '\n';
+            return;
+        }
+    }
+    platform::SceneObject* object = resolveObject(name);
+    if (!object) {
+        // A reference field that the scene leaves unset.
+        if (const platform::ComponentType* type = session_.loop().registry().find(className); type && type->field(member)) {
+            out_ << name << " = none\n";
+            return;
+        }
+        throw Failure{"nothing called \"" + std::string(name) + "\""};
+    }
+    out_ << name << " = " << objectState(*object) << '\n';
+}
+
+void ScriptRunner::set(std::string_view rest) {
+    auto [name, value] = splitWord(trim(rest));
+    auto [className, member] = splitDot(name);
+    if (const platform::ComponentType* type = session_.loop().registry().find(className); type && !member.empty()) {
+        const platform::ValueInfo* info = type->value(member);
+        const platform::FieldInfo* field = type->field(member);
+        if (info || (field && field->kind == platform::FieldKind::plain)) {
+            const platform::ValueRef ref = info ? info->ref : field->plain(singleInstance(className));
+            if (auto problem = parseValue(ref, trim(value))) throw Failure{std::string(name) + ": " + *problem};
+            return;
+        }
+    }
+    platform::SceneObject& object = requireObject(name);
+    if (auto problem = setObjectState(object, value)) throw Failure{std::string(name) + ": " + *problem};
+}
+
+void ScriptRunner::screen() {
+    currentScene().forEachObject([this](platform::SceneObject& object) {
+        if (!object.active()) return;
+        out_ << object.path() << " " << platform::kindName(object.kind()) << " " << objectState(object) << '\n';
+    });
+}
+
+void ScriptRunner::showLog() {
+    for (const auto& line : log_->takeNew()) out_ << platform::levelName(line.level) << ' ' << line.text << '\n';
+}
+
+void ScriptRunner::scene(std::string_view rest) {
+    int index = 0;
+    if (!parseWhole(rest, index)) throw Failure{"scene takes a scene index"};
+    auto errors = session_.loop().loadScene(index);
+    if (!errors.empty()) {
+        std::string message = "scene " + std::string(rest) + " could not be loaded";
+        for (const auto& error : errors) message += "\n  " + error.text();
+        throw Failure{message};
+    }
+}
+
+void ScriptRunner::help() {
+    out_ << "commands:\n"
+            "  call Class.op [arg]      call an operation of the scene's single Class\n"
+            "  press PATH | Class.op [arg]   press a shown, pressable button\n"
+            "  slide PATH VALUE         move a slider\n"
+            "  type PATH TEXT           type into an input field\n"
+            "  frames N | wait SECONDS  let time pass (frames of 1/60 s)\n"
+            "  print NAME | set NAME VALUE   Class.value, Class.field or an object path\n"
+            "  screen | log | scene N | quit\n";
+}
+
+}  // namespace headless

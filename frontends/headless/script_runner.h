@@ -1,0 +1,59 @@
+#pragma once
+// The headless runner's command interpreter: one command a line, as a script
+// or typed. Commands that fail print "error: ..." and the run goes on.
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "game/session.h"
+#include "platform/debug_log.h"
+
+namespace headless {
+
+class ScriptRunner {
+public:
+    ScriptRunner(game::Session& session, std::ostream& out);
+    ~ScriptRunner();
+
+    // Runs one line; false when the command failed.
+    bool execute(std::string_view line);
+    // Runs every line of in until quit or the end; returns the exit status.
+    int run(std::istream& in);
+    bool quitRequested() const { return quit_; }
+    bool anyFailed() const { return failed_; }
+
+private:
+    struct Failure {
+        std::string message;
+    };
+
+    void dispatch(std::string_view command, std::string_view rest);
+    void call(std::string_view rest);
+    void press(std::string_view rest);
+    void slide(std::string_view rest);
+    void type(std::string_view rest);
+    void frames(std::string_view rest);
+    void wait(std::string_view rest);
+    void print(std::string_view rest);
+    void set(std::string_view rest);
+    void screen();
+    void showLog();
+    void scene(std::string_view rest);
+    void help();
+
+    platform::Scene& currentScene();
+    platform::Component& singleInstance(std::string_view className);
+    platform::SceneObject* resolveObject(std::string_view name);
+    platform::SceneObject& requireObject(std::string_view name);
+    void runFrames(std::uint64_t count);
+    void reportSceneErrors();
+
+    game::Session& session_;
+    std::ostream& out_;
+    std::shared_ptr<platform::RecordingLogSink> log_;
+    bool quit_ = false;
+    bool failed_ = false;
+};
+
+}  // namespace headless

@@ -1,0 +1,174 @@
+#include "value_text.h"
+
+#include <charconv>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+namespace headless {
+
+namespace {
+template <class F>
+std::string shortestFloat(F value) {
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+template <class N>
+std::optional<N> parseNumber(std::string_view text) {
+    N value{};
+    auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc{} || result.ptr != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<bool> parseBool(std::string_view text) {
+    if (text == "true") return true;
+    if (text == "false") return false;
+    return std::nullopt;
+}
+
+std::optional<float> parseFloat(std::string_view text) { return parseNumber<float>(text); }
+}  // namespace
+
+std::string jsonString(std::string_view text) {
+    return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string valueText(const platform::ValueRef& ref) {
+    struct Writer {
+        std::string operator()(bool* v) const { return *v ? "true" : "false"; }
+        std::string operator()(std::int32_t* v) const { return std::to_string(*v); }
+        std::string operator()(std::int64_t* v) const { return std::to_string(*v); }
+        std::string operator()(float* v) const { return shortestFloat(*v); }
+        std::string operator()(double* v) const { return shortestFloat(*v); }
+        std::string operator()(platform::Text* v) const { return *v ? jsonString(**v) : "null"; }
+    };
+    return std::visit(Writer{}, ref);
+}
+
+std::optional<std::string> parseValue(const platform::ValueRef& ref, std::string_view text) {
+    struct Reader {
+        std::string_view text;
+        std::optional<std::string> operator()(bool* v) const {
+            auto parsed = parseBool(text);
+            if (!parsed) return "expected true or false";
+            *v = *parsed;
+            return std::nullopt;
+        }
+        std::optional<std::string> operator()(std::int32_t* v) const {
+            auto parsed = parseNumber<std::int32_t>(text);
+            if (!parsed) return "expected a 32-bit whole number";
+            *v = *parsed;
+            return std::nullopt;
+        }
+        std::optional<std::string> operator()(std::int64_t* v) const {
+            auto parsed = parseNumber<std::int64_t>(text);
+            if (!parsed) return "expected a 64-bit whole number";
+            *v = *parsed;
+            return std::nullopt;
+        }
+        std::optional<std::string> operator()(float* v) const {
+            auto parsed = parseNumber<float>(text);
+            if (!parsed) return "expected a number";
+            *v = *parsed;
+            return std::nullopt;
+        }
+        std::optional<std::string> operator()(double* v) const {
+            auto parsed = parseNumber<double>(text);
+            if (!parsed) return "expected a number";
+            *v = *parsed;
+            return std::nullopt;
+        }
+        std::optional<std::string> operator()(platform::Text* v) const {
+            if (text == "null") {
+                v->reset();
+                return std::nullopt;
+            }
+            auto doc = nlohmann::json::parse(text, nullptr, false);
+            if (doc.is_discarded() || !doc.is_string()) return "expected a JSON string or null";
+            *v = doc.get<std::string>();
+            return std::nullopt;
+        }
+    };
+    return std::visit(Reader{text}, ref);
+}
+
+std::string objectState(const platform::SceneObject& object) {
+    using platform::ObjectKind;
+    std::string out = std::string("shown=") + (object.shown() ? "true" : "false") + " active=" + (object.active() ? "true" : "false");
+    switch (object.kind()) {
+        case ObjectKind::button:
+            out += std::string(" pressable=") + (static_cast<const platform::Button&>(object).pressable() ? "true" : "false");
+            break;
+        case ObjectKind::slider: {
+            const auto& slider = static_cast<const platform::Slider&>(object);
+            out += " value=" + shortestFloat(slider.value()) + " max=" + shortestFloat(slider.maximum());
+            break;
+        }
+        case ObjectKind::label: out += " text=" + jsonString(static_cast<const platform::Label&>(object).text()); break;
+        case ObjectKind::input: out += " text=" + jsonString(static_cast<const platform::InputField&>(object).text()); break;
+        case ObjectKind::panel: break;
+    }
+    if (!object.caption.empty()) out += " caption=" + jsonString(object.caption);
+    return out;
+}
+
+namespace {
+// Splits "a=1 b=\"x y\"" into key and value words; JSON strings may hold blanks.
+std::optional<std::vector<std::pair<std::string, std::string>>> splitAssignments(std::string_view text) {
+    std::vector<std::pair<std::string, std::string>> out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == ' ') ++i;
+        if (i >= text.size()) break;
+        const auto eq = text.find('=', i);
+        if (eq == std::string_view::npos) return std::nullopt;
+        std::string key(text.substr(i, eq - i));
+        std::size_t end = eq + 1;
+        if (end < text.size() && text[end] == '"') {
+            for (++end; end < text.size() && text[end] != '"'; ++end)
+                if (text[end] == '\\') ++end;
+            ++end;
+        } else {
+            while (end < text.size() && text[end] != ' ') ++end;
+        }
+        out.emplace_back(std::move(key), std::string(text.substr(eq + 1, std::min(end, text.size()) - eq - 1)));
+        i = end;
+    }
+    return out;
+}
+}  // namespace
+
+std::optional<std::string> setObjectState(platform::SceneObject& object, std::string_view assignments) {
+    using platform::ObjectKind;
+    auto pairs = splitAssignments(assignments);
+    if (!pairs || pairs->empty()) return "expected key=value pairs such as shown=false";
+    for (const auto& [key, value] : *pairs) {
+        if (key == "shown") {
+            auto v = parseBool(value);
+            if (!v) return "shown takes true or false";
+            object.setShown(*v);
+        } else if (key == "pressable" && object.kind() == ObjectKind::button) {
+            auto v = parseBool(value);
+            if (!v) return "pressable takes true or false";
+            static_cast<platform::Button&>(object).setPressable(*v);
+        } else if ((key == "value" || key == "max") && object.kind() == ObjectKind::slider) {
+            auto v = parseFloat(value);
+            if (!v) return key + " takes a number";
+            auto& slider = static_cast<platform::Slider&>(object);
+            key == "value" ? slider.setValue(*v) : slider.setMaximum(*v);
+        } else if (key == "text" && (object.kind() == ObjectKind::label || object.kind() == ObjectKind::input)) {
+            platform::Text text;
+            if (auto problem = parseValue(platform::ValueRef(&text), value); problem || !text) return "text takes a JSON string";
+            if (object.kind() == ObjectKind::label) static_cast<platform::Label&>(object).setText(*text);
+            else static_cast<platform::InputField&>(object).type(*text);
+        } else {
+            return "a " + std::string(platform::kindName(object.kind())) + " has no state \"" + key + "\"";
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace headless

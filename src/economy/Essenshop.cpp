@@ -1,0 +1,46 @@
+#include "economy/Essenshop.h"
+
+#include "core/Stats.h"
+#include "economy/purchase.h"
+#include "platform/ui_handles.h"
+
+void Essenshop::describe(platform::Describer<Essenshop>& d) {
+    d.value("Unlimitedhunger", &Unlimitedhunger);
+    d.field("SondenKnopf", &Essenshop::SondenKnopf);
+    d.field("SondenGekauftTEXT", &Essenshop::SondenGekauftTEXT);
+    d.field("SondenKaufText", &Essenshop::SondenKaufText);
+    d.field("NudelnKnopf", &Essenshop::NudelnKnopf);
+    d.field("HAUSKAUFENTEXT", &Essenshop::HAUSKAUFENTEXT);
+    d.field("NudelnKaufText", &Essenshop::NudelnKaufText);
+    d.operation("Muell", &Essenshop::Muell);
+    d.operation("Apfel", &Essenshop::Apfel);
+    d.operation("Doner", &Essenshop::Doner);
+    d.operation("Nudeln", &Essenshop::Nudeln);
+    d.operation("Dreigange", &Essenshop::Dreigange);
+    d.operation("Neungang", &Essenshop::Neungang);
+    d.operation("Magensonde", &Essenshop::Magensonde);
+}
+
+// Only the noodles button is gated by the house; the operation is not.
+void Essenshop::update() {
+    if (!Stats::Haus) return;
+    platform::setPressable(NudelnKnopf, true);
+    platform::hide(HAUSKAUFENTEXT);
+    platform::show(NudelnKaufText);
+}
+
+void Essenshop::Muell() { economy::buy({.price = 0, .hunger = 5, .energy = -5}); }
+void Essenshop::Apfel() { economy::buy({.price = 1, .hunger = 5, .energy = -1}); }
+void Essenshop::Doner() { economy::buy({.price = 4, .hunger = 10}); }
+void Essenshop::Nudeln() { economy::buy({.price = 3, .hunger = 10}); }
+void Essenshop::Dreigange() { economy::buy({.price = 20, .hunger = 40}); }
+void Essenshop::Neungang() { economy::buy({.price = 99, .hunger = 99}); }
+
+void Essenshop::Magensonde() {
+    if (!economy::buy({.price = 420'000, .hunger = 12'000})) return;
+    Stats::MaxHunger += 9'999;
+    Unlimitedhunger = true;
+    platform::setPressable(SondenKnopf, false);
+    platform::show(SondenGekauftTEXT);
+    platform::hide(SondenKaufText);
+}

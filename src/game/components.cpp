@@ -1,0 +1,36 @@
+#include "game/components.h"
+
+#include "core/Energymanager.h"
+#include "core/Hungerkaulemanager.h"
+#include "core/Stats.h"
+#include "core/lebensanzeigemanager.h"
+#include "economy/Essenshop.h"
+#include "persistence/spaeterstart.h"
+
+namespace game {
+
+namespace {
+platform::ComponentRegistry buildRegistry() {
+    platform::ComponentRegistry r;
+    // The class name is the name scenes and scripts use.
+#define PFAND_COMPONENT(T) r.add<T>(#T)
+    // Player state and vitals
+    PFAND_COMPONENT(Stats);
+    PFAND_COMPONENT(lebensanzeigemanager);
+    PFAND_COMPONENT(Hungerkaulemanager);
+    PFAND_COMPONENT(Energymanager);
+    // Earning and spending
+    PFAND_COMPONENT(Essenshop);
+    // Persistence
+    PFAND_COMPONENT(spaeterstart);
+#undef PFAND_COMPONENT
+    return r;
+}
+}  // namespace
+
+const platform::ComponentRegistry& components() {
+    static const platform::ComponentRegistry registry = buildRegistry();
+    return registry;
+}
+
+}  // namespace game

@@ -1,0 +1,38 @@
+#pragma once
+// The frame loop's clock: real in the game window, virtual in scripts and tests,
+// where time moves only when frames are run.
+#include <chrono>
+
+namespace platform {
+
+using Duration = std::chrono::nanoseconds;
+
+// One frame of 1/60 s, rounded up so that N seconds take exactly 60 N frames.
+inline constexpr Duration kFrameStep{16'666'667};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual Duration now() const = 0;
+};
+
+class VirtualClock final : public Clock {
+public:
+    Duration now() const override { return now_; }
+    void advance(Duration step) { now_ += step; }
+
+private:
+    Duration now_{0};
+};
+
+class RealClock final : public Clock {
+public:
+    Duration now() const override { return std::chrono::steady_clock::now() - start_; }
+
+private:
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+Duration secondsToDuration(double seconds);
+
+}  // namespace platform

@@ -1,0 +1,65 @@
+#include "platform/localization.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "platform/debug_log.h"
+
+namespace platform {
+
+namespace {
+std::optional<nlohmann::json> readJson(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    auto doc = nlohmann::json::parse(in, nullptr, false);
+    if (doc.is_discarded()) return std::nullopt;
+    return doc;
+}
+
+std::string withLineBreaks(std::string text) {
+    for (std::size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 1)) text.replace(at, 2, "\n");
+    return text;
+}
+}  // namespace
+
+std::optional<std::string> LanguageTables::loadFolder(const std::filesystem::path& dir) {
+    auto list = readJson(dir / "languages.json");
+    if (!list || !list->is_array()) return (dir / "languages.json").string() + ": expected a list of languages";
+    for (const auto& entry : *list) {
+        if (!entry.is_object() || !entry.contains("code") || !entry["code"].is_string())
+            return (dir / "languages.json").string() + ": every language needs a \"code\"";
+        LanguageTable table;
+        table.code = entry["code"].get<std::string>();
+        table.name = entry.value("name", table.code);
+        const auto file = dir / (table.code + ".json");
+        auto texts = readJson(file);
+        if (!texts || !texts->is_object()) return file.string() + ": expected an object of caption texts";
+        for (const auto& [key, value] : texts->items()) {
+            if (!value.is_string()) return file.string() + ": \"" + key + "\" is not a text";
+            table.texts[key] = withLineBreaks(value.get<std::string>());
+        }
+        tables_.push_back(std::move(table));
+    }
+    return std::nullopt;
+}
+
+const LanguageTable* LanguageTables::table(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= tables_.size()) return nullptr;
+    return &tables_[static_cast<std::size_t>(index)];
+}
+
+bool LanguageTables::apply(Scene& scene, int index) const {
+    const LanguageTable* chosen = table(index);
+    if (!chosen) {
+        log::error("no language table with index " + std::to_string(index));
+        return false;
+    }
+    scene.forEachObject([chosen](SceneObject& object) {
+        if (object.captionKey.empty()) return;
+        auto it = chosen->texts.find(object.captionKey);
+        object.caption = it != chosen->texts.end() ? it->second : object.captionKey;
+    });
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,38 @@
+#pragma once
+// Language tables for captions: an ordered list of tables, each mapping a
+// caption key to its text. Applying a table sets the caption of every object
+// in a scene that carries a caption key.
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/scene.h"
+
+namespace platform {
+
+struct LanguageTable {
+    std::string code;  // "de", "en"
+    std::string name;  // shown on the language buttons
+    std::map<std::string, std::string> texts;
+};
+
+class LanguageTables {
+public:
+    // Reads languages.json (the ordered list) and its tables from dir; returns
+    // an error message, or nothing when all loaded.
+    std::optional<std::string> loadFolder(const std::filesystem::path& dir);
+    void add(LanguageTable table) { tables_.push_back(std::move(table)); }
+    std::size_t size() const { return tables_.size(); }
+    const LanguageTable* table(int index) const;
+
+    // Sets every captioned object's caption from table index; "\n" in a text
+    // becomes a line break. An unknown index logs an error and changes nothing.
+    bool apply(Scene& scene, int index) const;
+
+private:
+    std::vector<LanguageTable> tables_;
+};
+
+}  // namespace platform

@@ -1,0 +1,32 @@
+#pragma once
+// Opening a web link in the system browser. The front end installs how: the
+// game window starts the desktop's opener with the link as one argument (no
+// shell); scripts and tests only log it.
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class LinkOpener {
+public:
+    virtual ~LinkOpener() = default;
+    virtual void open(std::string_view url) = 0;
+};
+
+// Writes "open link <url>" to the debug log and opens nothing.
+class LoggingLinkOpener final : public LinkOpener {
+public:
+    void open(std::string_view url) override;
+};
+
+// Starts xdg-open with the link as its only argument.
+class SystemLinkOpener final : public LinkOpener {
+public:
+    void open(std::string_view url) override;
+};
+
+void openLink(std::string_view url);
+void setLinkOpener(std::unique_ptr<LinkOpener> opener);
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+#include "platform/settings.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+namespace platform {
+
+std::optional<std::string> Settings::loadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return "cannot read settings file " + file.string();
+    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) return file.string() + ": not a JSON object";
+    for (const auto& [key, value] : doc.items()) {
+        if (!value.is_string()) return file.string() + ": setting \"" + key + "\" is not a text";
+        values_[key] = value.get<std::string>();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> Settings::text(const std::string& key) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::string Settings::textOr(const std::string& key, std::string fallback) const {
+    auto value = text(key);
+    return value ? *value : std::move(fallback);
+}
+
+Settings& settings() {
+    static Settings instance;
+    return instance;
+}
+
+namespace {
+std::filesystem::path& assetsDirValue() {
+    static std::filesystem::path dir = PFAND_DEFAULT_ASSETS_DIR;
+    return dir;
+}
+
+std::filesystem::path defaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "pfand";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local" / "share" / "pfand";
+    return std::filesystem::current_path() / "pfand-data";
+}
+
+std::filesystem::path& dataDirValue() {
+    static std::filesystem::path dir = defaultDataDir();
+    return dir;
+}
+}  // namespace
+
+std::filesystem::path assetsDir() { return assetsDirValue(); }
+void setAssetsDir(std::filesystem::path dir) { assetsDirValue() = std::move(dir); }
+std::filesystem::path dataDir() { return dataDirValue(); }
+void setDataDir(std::filesystem::path dir) { dataDirValue() = std::move(dir); }
+
+}  // namespace platform
