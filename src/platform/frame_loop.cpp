@@ -30,14 +30,18 @@ std::vector<SceneError> FrameLoop::loadScene(int index) {
         return {{"", "", "there is no scene with index " + std::to_string(index)}};
     SceneLoadResult result = loadSceneFile(sceneFiles_[static_cast<std::size_t>(index)], registry_, this);
     if (!result.scene) return result.errors;
+    adoptScene(std::move(result.scene), index);
+    return {};
+}
+
+void FrameLoop::adoptScene(std::unique_ptr<Scene> scene, int index) {
     // The old scene's objects and components go, and their routines with them.
     routines_.clear();
     scene_.reset();
-    scene_ = std::move(result.scene);
+    scene_ = std::move(scene);
     scene_->index = index;
     for (Component* component : scene_->components()) component->awake();
     if (onSceneLoaded) onSceneLoaded(*scene_);
-    return {};
 }
 
 void FrameLoop::runFrame() {

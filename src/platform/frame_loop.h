@@ -24,6 +24,8 @@ public:
 
     // Replaces the current scene at once; on errors the old scene stays.
     std::vector<SceneError> loadScene(int index);
+    // Makes an already built scene the current one (tests, tools).
+    void adoptScene(std::unique_ptr<Scene> scene, int index = -1);
     // Switches at the start of the next frame, as the game's own loads do.
     void requestScene(int index) { pendingScene_ = index; }
     bool sceneExists(int index) const;

@@ -1,5 +1,6 @@
 #include "platform/localization.h"
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -31,12 +32,21 @@ std::optional<std::string> LanguageTables::loadFolder(const std::filesystem::pat
         LanguageTable table;
         table.code = entry["code"].get<std::string>();
         table.name = entry.value("name", table.code);
-        const auto file = dir / (table.code + ".json");
-        auto texts = readJson(file);
-        if (!texts || !texts->is_object()) return file.string() + ": expected an object of caption texts";
-        for (const auto& [key, value] : texts->items()) {
-            if (!value.is_string()) return file.string() + ": \"" + key + "\" is not a text";
-            table.texts[key] = withLineBreaks(value.get<std::string>());
+        // Each screen keeps its texts in a file of its own: lang/<code>/<screen>.json.
+        const auto folder = dir / table.code;
+        std::error_code error;
+        std::vector<std::filesystem::path> files;
+        for (const auto& item : std::filesystem::directory_iterator(folder, error))
+            if (item.path().extension() == ".json") files.push_back(item.path());
+        if (error) return folder.string() + ": cannot read the language folder";
+        std::sort(files.begin(), files.end());
+        for (const auto& file : files) {
+            auto texts = readJson(file);
+            if (!texts || !texts->is_object()) return file.string() + ": expected an object of caption texts";
+            for (const auto& [key, value] : texts->items()) {
+                if (!value.is_string()) return file.string() + ": \"" + key + "\" is not a text";
+                table.texts[key] = withLineBreaks(value.get<std::string>());
+            }
         }
         tables_.push_back(std::move(table));
     }

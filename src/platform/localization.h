@@ -20,7 +20,8 @@ struct LanguageTable {
 
 class LanguageTables {
 public:
-    // Reads languages.json (the ordered list) and its tables from dir; returns
+    // Reads languages.json (the ordered list) and, for each language, every
+    // dir/<code>/*.json file of caption texts into its table; returns
     // an error message, or nothing when all loaded.
     std::optional<std::string> loadFolder(const std::filesystem::path& dir);
     void add(LanguageTable table) { tables_.push_back(std::move(table)); }

@@ -1,0 +1,103 @@
+#pragma once
+// Test fixture: a scene built from JSON text, or the shipped game scene, driven by a virtual clock with a recording debug log.
+// Each test runs in a fresh process, so process-wide values start fresh.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "game/components.h"
+#include "platform/clock.h"
+#include "platform/debug_log.h"
+#include "platform/frame_loop.h"
+#include "platform/localization.h"
+#include "platform/scene_loader.h"
+
+namespace testing_support {
+
+class SceneFixture : public ::testing::Test {
+protected:
+    SceneFixture() { platform::log::addSink(log); }
+    ~SceneFixture() override { platform::log::removeSink(log); }
+
+    // Builds the scene from text and makes it current; fails the test on errors.
+    platform::Scene& load(const std::string& json) {
+        auto result = platform::loadSceneText(json, "test.json", PFAND_TEST_ASSETS_DIR "/scenes", game::components(), &loop);
+        for (const auto& error : result.errors) ADD_FAILURE() << error.text();
+        if (!result.scene) throw std::runtime_error("scene did not load");
+        loop.adoptScene(std::move(result.scene), 1);
+        return *loop.scene();
+    }
+
+    // The shipped game scene, assets/scenes/game.json, with the first language's captions.
+    platform::Scene& loadGameScene() {
+        auto result = platform::loadSceneFile(std::filesystem::path(PFAND_TEST_ASSETS_DIR) / "scenes" / "game.json",
+                                              game::components(), &loop);
+        for (const auto& error : result.errors) ADD_FAILURE() << error.text();
+        if (!result.scene) throw std::runtime_error("game scene did not load");
+        loop.adoptScene(std::move(result.scene), 1);
+        platform::LanguageTables languages;
+        if (auto problem = languages.loadFolder(std::filesystem::path(PFAND_TEST_ASSETS_DIR) / "lang")) ADD_FAILURE() << *problem;
+        languages.apply(*loop.scene(), 0);
+        return *loop.scene();
+    }
+
+    void frames(int count = 1) {
+        for (int i = 0; i < count; ++i) {
+            clock.advance(platform::kFrameStep);
+            loop.runFrame();
+        }
+    }
+
+    // Frames of 1/60 s until seconds of virtual time have passed.
+    void wait(double seconds) {
+        const auto until = clock.now() + platform::secondsToDuration(seconds);
+        while (clock.now() < until) frames(1);
+    }
+
+    platform::SceneObject& object(const std::string& path) {
+        platform::SceneObject* found = loop.scene()->find(path);
+        if (!found) throw std::runtime_error("no object " + path);
+        return *found;
+    }
+    template <class T>
+    T& as(const std::string& path) {
+        auto* typed = dynamic_cast<T*>(&object(path));
+        if (!typed) throw std::runtime_error(path + " has another kind");
+        return *typed;
+    }
+    platform::Button& button(const std::string& path) { return as<platform::Button>(path); }
+    platform::Label& label(const std::string& path) { return as<platform::Label>(path); }
+    platform::Slider& slider(const std::string& path) { return as<platform::Slider>(path); }
+    platform::InputField& input(const std::string& path) { return as<platform::InputField>(path); }
+
+    // The scene's single component of class T.
+    template <class T>
+    T& the() {
+        T* found = nullptr;
+        for (platform::Component* component : loop.scene()->components())
+            if (auto* typed = dynamic_cast<T*>(component)) {
+                if (found) throw std::runtime_error("more than one component of the class");
+                found = typed;
+            }
+        if (!found) throw std::runtime_error("no component of the class");
+        return *found;
+    }
+
+    // Presses as a player would: only a shown, pressable button.
+    void press(const std::string& path) {
+        platform::Button& b = button(path);
+        ASSERT_TRUE(b.active()) << path << " is not shown";
+        ASSERT_TRUE(b.pressable()) << path << " is not pressable";
+        b.press();
+    }
+
+    bool logged(platform::LogLevel level, const std::string& text) const { return log->contains(level, text); }
+    int loggedCount(platform::LogLevel level, const std::string& text) const { return log->count(level, text); }
+
+    platform::VirtualClock clock;
+    platform::FrameLoop loop{game::components(), clock, {}};
+    std::shared_ptr<platform::RecordingLogSink> log = std::make_shared<platform::RecordingLogSink>();
+};
+
+}  // namespace testing_support
