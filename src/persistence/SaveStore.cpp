@@ -101,7 +101,7 @@ template SaveStore::Text SaveStore::Load<SaveStore::Text>(std::string_view);
 
 void SaveStore::setEncoding(bool on) { encodingSwitch() = on; }
 bool SaveStore::encoding() { return encodingSwitch(); }
-void SaveStore::setPassword(std::string password) { passwordOverride() = std::move(password); }
+void SaveStore::setPassword(std::optional<std::string> password) { passwordOverride() = std::move(password); }
 
 std::filesystem::path SaveStore::pathOf(std::string_view key) {
     // operator/ keeps a rooted key whole, which is the rule for absolute keys.

@@ -53,9 +53,9 @@ public:
     static void setEncoding(bool on);
     static bool encoding();
 
-    // The password from which file keys are derived. Unless set here, it is the
-    // "save_password" setting.
-    static void setPassword(std::string password);
+    // The password from which file keys are derived. Unless set here (nothing puts
+    // the setting back in force), it is the "save_password" setting.
+    static void setPassword(std::optional<std::string> password);
 
     // The save folder, a "/" and the key; a rooted key is used as it is.
     static std::filesystem::path pathOf(std::string_view key);

@@ -16,6 +16,7 @@ public:
         platform::setDataDir(path_);
         platform::settings().loadFile(std::filesystem::path(PFAND_TEST_ASSETS_DIR) / "settings.json");
         SaveStore::setEncoding(true);
+        SaveStore::setPassword(std::nullopt);
     }
     ~TempSaveFolder() {
         std::error_code ec;
