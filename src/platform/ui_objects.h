@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+#include "platform/component.h"
 
-class Component;
+namespace platform {
 
 enum class ObjectKind { panel, button, slider, label, input };
 
@@ -39,8 +39,8 @@ public:
     bool shown() const { return shown_; }
     // Hiding an active object cuts off the timed routines of every component below it.
     void setShown(bool shown);
-    void show() { shown_ = true; }
-    void hide() { shown_ = false; }
+    void show() { setShown(true); }
+    void hide() { setShown(false); }
     // Shown together with every parent.
     bool active() const;
 

@@ -1,0 +1,44 @@
+#include "platform/ui_objects.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(InputField, LimitCountsCharactersNotBytes) {
+    platform::InputField field("Name");
+    field.setCharacterLimit(5);
+    field.type("Größe und mehr");
+    EXPECT_EQ(field.text(), "Größe");
+    field.type("😀😀😀😀😀😀");
+    EXPECT_EQ(field.text(), "😀😀😀😀😀");
+    field.setCharacterLimit(2);
+    EXPECT_EQ(field.text(), "😀😀");
+    field.setCharacterLimit(0);
+    field.type(std::string(100, 'x'));
+    EXPECT_EQ(field.text().size(), 100u);
+}
+
+TEST(Slider, ValueStaysWithinItsRange) {
+    platform::Slider slider("S");
+    slider.setMaximum(100);
+    slider.setValue(120);
+    EXPECT_EQ(slider.value(), 100);
+    slider.setValue(-7);
+    EXPECT_EQ(slider.value(), 0);
+    slider.setValue(80);
+    slider.setMaximum(0);  // a smaller maximum pulls the value down
+    EXPECT_EQ(slider.value(), 0);
+}
+
+TEST(SceneObject, IsActiveOnlyWhenItAndEveryParentAreShown) {
+    platform::SceneObject root("Root", platform::ObjectKind::panel);
+    auto& screen = root.addChild(std::make_unique<platform::SceneObject>("Screen", platform::ObjectKind::panel));
+    auto& button = screen.addChild(std::make_unique<platform::Button>("Knopf"));
+    EXPECT_EQ(button.path(), "Root/Screen/Knopf");
+    EXPECT_TRUE(button.active());
+    screen.hide();
+    EXPECT_TRUE(button.shown());
+    EXPECT_FALSE(button.active());
+}
+
+}  // namespace
