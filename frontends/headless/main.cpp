@@ -1,6 +1,8 @@
 // pfand: the game's command-line entry.
 //   pfand [--headless] [--data-dir DIR] [--script FILE]   play (text runner)
 //   pfand save [--data-dir DIR] [--password P] ...        the save tool
+#include <unistd.h>
+
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -57,7 +59,11 @@ int runHeadless(const Options& options) {
         return 1;
     }
     headless::ScriptRunner runner(session, std::cout);
-    if (options.script.empty()) return runner.run(std::cin);
+    if (options.script.empty()) {
+        if (!::isatty(STDIN_FILENO)) return runner.run(std::cin);
+        std::cout << "pfand: you wake up on the street with 1€. Type help for the commands, screen to look around.\n";
+        return runner.run(std::cin, "> ");
+    }
     std::ifstream script(options.script);
     if (!script) {
         std::cerr << "pfand: cannot read script " << options.script << '\n';

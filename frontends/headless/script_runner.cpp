@@ -43,9 +43,13 @@ ScriptRunner::ScriptRunner(game::Session& session, std::ostream& out)
 
 ScriptRunner::~ScriptRunner() { platform::log::removeSink(log_); }
 
-int ScriptRunner::run(std::istream& in) {
+int ScriptRunner::run(std::istream& in, std::string_view prompt) {
     std::string line;
-    while (!quit_ && std::getline(in, line)) execute(line);
+    while (!quit_) {
+        out_ << prompt << std::flush;
+        if (!std::getline(in, line)) break;
+        execute(line);
+    }
     return failed_ ? 1 : 0;
 }
 

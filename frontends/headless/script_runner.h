@@ -19,7 +19,8 @@ public:
     // Runs one line; false when the command failed.
     bool execute(std::string_view line);
     // Runs every line of in until quit or the end; returns the exit status.
-    int run(std::istream& in);
+    // With a prompt, each line is asked for with it (a player at a terminal).
+    int run(std::istream& in, std::string_view prompt = {});
     bool quitRequested() const { return quit_; }
     bool anyFailed() const { return failed_; }
 

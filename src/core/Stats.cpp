@@ -4,6 +4,7 @@
 #include "core/Hungerkaulemanager.h"
 #include "core/lebensanzeigemanager.h"
 #include "core/number_text.h"
+#include "core/wrapping.h"
 
 void Stats::describe(platform::Describer<Stats>& d) {
     d.value("MaxLeben", &MaxLeben);
@@ -69,11 +70,11 @@ void Stats::applyCeilings() {
 // An energy deficit reaches the hunger value now, and life only next frame.
 void Stats::passOnDeficits() {
     if (MomentanesHunger < 0) {
-        MomentanesLeben += MomentanesHunger;
+        core::addTo(MomentanesLeben, MomentanesHunger);
         MomentanesHunger = 0;
     }
     if (MomentaneEnergy < 0) {
-        MomentanesHunger += MomentaneEnergy;
+        core::addTo(MomentanesHunger, MomentaneEnergy);
         MomentaneEnergy = 0;
     }
 }

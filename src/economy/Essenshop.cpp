@@ -1,6 +1,7 @@
 #include "economy/Essenshop.h"
 
 #include "core/Stats.h"
+#include "core/wrapping.h"
 #include "economy/purchase.h"
 #include "platform/ui_handles.h"
 
@@ -38,7 +39,7 @@ void Essenshop::Neungang() { economy::buy({.price = 99, .hunger = 99}); }
 
 void Essenshop::Magensonde() {
     if (!economy::buy({.price = 420'000, .hunger = 12'000})) return;
-    Stats::MaxHunger += 9'999;
+    core::addTo(Stats::MaxHunger, 9'999);
     Unlimitedhunger = true;
     platform::setPressable(SondenKnopf, false);
     platform::show(SondenGekauftTEXT);

@@ -1,6 +1,7 @@
 #include "economy/purchase.h"
 
 #include "core/Stats.h"
+#include "core/wrapping.h"
 
 namespace economy {
 
@@ -8,9 +9,9 @@ bool buy(const Item& item) {
     // A free item needs nothing, not even a cash of zero or more.
     if (item.price > 0 && Stats::Geld < item.price) return false;
     Stats::Geld -= item.price;
-    Stats::MomentanesLeben += item.life;
-    Stats::MomentanesHunger += item.hunger;
-    Stats::MomentaneEnergy += item.energy;
+    core::addTo(Stats::MomentanesLeben, item.life);
+    core::addTo(Stats::MomentanesHunger, item.hunger);
+    core::addTo(Stats::MomentaneEnergy, item.energy);
     return true;
 }
 

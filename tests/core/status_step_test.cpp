@@ -65,6 +65,7 @@ TEST_F(StatusStep, CeilingsThenDeficitsInOrder) {
         {10, 5, -10, 10, -5, 0},     // an energy deficit reaches hunger only
         {120, 150, 170, 100, 100, 100},
         {80, 200, -30, 80, 70, 0},   // ceiling first, then the energy deficit
+        {-10, INT32_MIN, 0, INT32_MAX - 9, 0, 0},  // past the 32-bit range a count wraps, never crashes
     };
     for (const Row& row : rows) {
         vitals(row.life, row.hunger, row.energy);
