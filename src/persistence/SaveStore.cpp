@@ -1,5 +1,6 @@
 #include "persistence/SaveStore.h"
 
+#include <set>
 #include <stdexcept>
 
 #include "persistence/json_reader.h"
@@ -25,7 +26,11 @@ void requireKey(std::string_view key) {
     if (key.empty()) throw std::invalid_argument("SaveStore: a key must not be empty");
 }
 
-std::string quoted(std::string_view key) { return "\"" + std::string(key) + "\""; }
+std::string quoted(std::string_view key) {
+    std::string text(1, '"');
+    text.append(key).push_back('"');
+    return text;
+}
 
 // The form and password in force; nothing when encoding is on but no password is set.
 std::optional<persistence::SaveFormat> currentFormat() {
@@ -33,6 +38,16 @@ std::optional<persistence::SaveFormat> currentFormat() {
     auto password = passwordOverride() ? passwordOverride() : platform::settings().text("save_password");
     if (!password) return std::nullopt;
     return persistence::SaveFormat{true, std::move(*password)};
+}
+
+struct OpenBatches {
+    int count = 0;
+    std::set<std::filesystem::path> foldersToSync;
+};
+
+OpenBatches& openBatches() {
+    static OpenBatches batches;
+    return batches;
 }
 
 constexpr std::string_view missingPassword = "the save password setting is missing";
@@ -44,7 +59,14 @@ bool saveJson(std::string_view key, const std::string& json) {
         platform::log::error("SaveStore: cannot save key " + quoted(key) + ": " + std::string(missingPassword));
         return false;
     }
-    const auto written = persistence::writeSaveFile(SaveStore::pathOf(key), json, *format);
+    const auto path = SaveStore::pathOf(key);
+    auto& batches = openBatches();
+    const auto folderSync = batches.count > 0 ? platform::FolderSync::deferred : platform::FolderSync::now;
+    const auto written = persistence::writeSaveFile(path, json, *format, folderSync);
+    if (written.ok() && folderSync == platform::FolderSync::deferred) {
+        const auto folder = path.parent_path();
+        batches.foldersToSync.insert(folder.empty() ? std::filesystem::path(".") : folder);
+    }
     if (!written.ok()) {
         platform::log::error("SaveStore: cannot save key " + quoted(key) + ": " + written.error);
         return false;
@@ -102,6 +124,18 @@ template SaveStore::Text SaveStore::Load<SaveStore::Text>(std::string_view);
 void SaveStore::setEncoding(bool on) { encodingSwitch() = on; }
 bool SaveStore::encoding() { return encodingSwitch(); }
 void SaveStore::setPassword(std::optional<std::string> password) { passwordOverride() = std::move(password); }
+
+SaveStore::Batch::Batch() { ++openBatches().count; }
+
+SaveStore::Batch::~Batch() {
+    auto& batches = openBatches();
+    if (--batches.count > 0) return;
+    for (const auto& folder : batches.foldersToSync) {
+        if (auto synced = platform::syncFolder(folder); !synced.ok())
+            platform::log::error("SaveStore: saved keys may not survive a crash: " + synced.error);
+    }
+    batches.foldersToSync.clear();
+}
 
 std::filesystem::path SaveStore::pathOf(std::string_view key) {
     // operator/ keeps a rooted key whole, which is the rule for absolute keys.

@@ -59,6 +59,19 @@ public:
 
     // The save folder, a "/" and the key; a rooted key is used as it is.
     static std::filesystem::path pathOf(std::string_view key);
+
+    // While a batch is open, each Save still writes and syncs its file before renaming
+    // it into place, so no file is ever torn; only the sync of the folder, which makes
+    // the renames durable, waits until the last open batch closes and then runs once
+    // per folder. A crash before that may bring back the previous values of some keys,
+    // each whole. Saving all the game's keys this way saves one folder sync per key.
+    class Batch {
+    public:
+        Batch();
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+    };
 };
 
 extern template bool SaveStore::Load<bool>(std::string_view);

@@ -95,7 +95,8 @@ FileResult readWholeFile(const std::filesystem::path& path, std::string& content
 
 FileResult replaceWholeFile(const std::filesystem::path& path, std::string_view content, FolderSync folderSync) {
     const auto folder = folderOf(path);
-    std::string temporary = (folder / ("." + path.filename().string())).string();
+    std::string temporary = (folder / ".").string();
+    temporary += path.filename().string();
     temporary += leftoverMarker;
     temporary += "XXXXXX";
     FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));

@@ -244,3 +244,18 @@ TEST_F(SaveStoreTest, EmptyKeyIsAnArgumentError) {
     EXPECT_THROW(SaveStore::Save("", true), std::invalid_argument);
     EXPECT_THROW(SaveStore::Load<bool>(""), std::invalid_argument);
 }
+
+TEST_F(SaveStoreTest, SavesInABatchAreInPlaceAtOnceAndTheFolderIsSyncedAtTheEnd) {
+    {
+        SaveStore::Batch batch;
+        ASSERT_TRUE(SaveStore::Save("Geld3.txt", std::int64_t{7}));
+        {
+            SaveStore::Batch inner;
+            ASSERT_TRUE(SaveStore::Save("sub/Etagen", std::int32_t{2}));
+        }
+        EXPECT_EQ(SaveStore::Load<std::int64_t>("Geld3.txt"), 7);
+    }
+    EXPECT_EQ(SaveStore::Load<std::int32_t>("sub/Etagen"), 2);
+    EXPECT_EQ(folderNames(), (std::vector<std::string>{"Geld3.txt", "sub"}));
+    EXPECT_TRUE(log->lines().empty());
+}
