@@ -259,3 +259,13 @@ TEST_F(SaveStoreTest, SavesInABatchAreInPlaceAtOnceAndTheFolderIsSyncedAtTheEnd)
     EXPECT_EQ(folderNames(), (std::vector<std::string>{"Geld3.txt", "sub"}));
     EXPECT_TRUE(log->lines().empty());
 }
+
+TEST_F(SaveStoreTest, EncodedFileReadsWithoutItsMarkAndWithATrailingLineBreak) {
+    ASSERT_TRUE(SaveStore::Save("Namehaben", true));
+    const std::string encoded = content("Namehaben");
+    write("ohne_mark", encoded.substr(3));
+    write("zeilenende", encoded + "\r\n");
+    EXPECT_TRUE(SaveStore::Load<bool>("ohne_mark"));
+    EXPECT_TRUE(SaveStore::Load<bool>("zeilenende"));
+    EXPECT_TRUE(log->lines().empty());
+}
