@@ -1,5 +1,10 @@
 #include "game/components.h"
 
+#include "bank/Bankauszahlen.h"
+#include "bank/Bankeinzahlen.h"
+#include "bank/Bankupgrade.h"
+#include "bank/TowerBuild.h"
+#include "bank/Zinsscript.h"
 #include "core/Energymanager.h"
 #include "core/Hungerkaulemanager.h"
 #include "core/Stats.h"
@@ -21,6 +26,12 @@ platform::ComponentRegistry buildRegistry() {
     PFAND_COMPONENT(Energymanager);
     // Earning and spending
     PFAND_COMPONENT(Essenshop);
+    // Bank, interest and tower
+    PFAND_COMPONENT(Bankeinzahlen);
+    PFAND_COMPONENT(Bankauszahlen);
+    PFAND_COMPONENT(Bankupgrade);
+    PFAND_COMPONENT(Zinsscript);
+    PFAND_COMPONENT(TowerBuild);
     // Persistence
     PFAND_COMPONENT(spaeterstart);
 #undef PFAND_COMPONENT

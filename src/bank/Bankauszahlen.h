@@ -1,0 +1,18 @@
+#pragma once
+// The withdrawal: a slider chooses an amount of the bank balance, a button
+// moves it into the cash.
+#include <cstdint>
+
+#include "platform/component_type.h"
+
+class Bankauszahlen final : public platform::Component {
+public:
+    platform::Slider* Auszahlenslider = nullptr;
+    std::int64_t Auszahlungsbetrag = 0;
+    platform::Label* Auszahlungstext = nullptr;
+
+    static void describe(platform::Describer<Bankauszahlen>& d);
+    void update() override;
+
+    void click();
+};

@@ -1,0 +1,21 @@
+#pragma once
+// The deposit: a slider chooses an amount of cash, a button moves it into the
+// bank, as long as the balance stays within the deposit cap.
+#include <cstdint>
+
+#include "platform/component_type.h"
+
+class Bankeinzahlen final : public platform::Component {
+public:
+    // Deposits stop here; only interest carries the balance further.
+    static constexpr std::int64_t kDepositCap = 1'000'000;
+
+    platform::Slider* Einzahlenslider = nullptr;
+    std::int64_t Einzahlungsbetrag = 0;
+    platform::Label* Einzahlungstext = nullptr;
+
+    static void describe(platform::Describer<Bankeinzahlen>& d);
+    void update() override;
+
+    void click();
+};

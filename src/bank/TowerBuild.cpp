@@ -1,0 +1,134 @@
+#include "bank/TowerBuild.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "bank/money_math.h"
+#include "core/Stats.h"
+#include "core/number_text.h"
+#include "platform/debug_log.h"
+#include "platform/ui_handles.h"
+
+namespace {
+// Price bands by floors owned, closed at their upper end: the 21st floor still
+// costs what the first twenty did. Only the first two bands write a log line.
+struct FloorBand {
+    std::int32_t upTo;
+    std::int64_t price;
+    const char* logLine;
+};
+constexpr std::array<FloorBand, 5> kFloorBands{{
+    {20, 1'000'000, "ApfelEtage"},
+    {40, 1'500'000, "ApfelEtage22"},
+    {60, 2'000'000, nullptr},
+    {80, 2'500'000, nullptr},
+    {100, 3'000'000, nullptr},
+}};
+
+// Caption bands are a floor ahead of the price bands: 0..19, 20..39, and so on.
+constexpr std::int32_t kFloorsPerCaption = 20;
+
+std::optional<FloorBand> priceBand(std::int32_t floors) {
+    for (const FloorBand& band : kFloorBands)
+        if (floors <= band.upTo) return band;
+    return std::nullopt;
+}
+}  // namespace
+
+void TowerBuild::describe(platform::Describer<TowerBuild>& d) {
+    d.value("Name", &Name);
+    d.value("Etagenanzahl", &Etagenanzahl);
+    d.value("Namehaben", &Namehaben);
+    d.field("Nameeingabe", &TowerBuild::Nameeingabe);
+    d.field("Textfeld", &TowerBuild::Textfeld);
+    d.field("Nametext", &TowerBuild::Nametext);
+    d.field("CheckKnopf", &TowerBuild::CheckKnopf);
+    d.field("Etagenanzahltext", &TowerBuild::Etagenanzahltext);
+    d.field("Verdienstzahltext", &TowerBuild::Verdienstzahltext);
+    d.field("Etagenkaufknopf", &TowerBuild::Etagenkaufknopf);
+    d.field("EtagekaufenMAXTEXT", &TowerBuild::EtagekaufenMAXTEXT);
+    d.field("Etagekaufentext1", &TowerBuild::Etagekaufentext1);
+    d.field("Etagekaufentext2", &TowerBuild::Etagekaufentext2);
+    d.field("Etagekaufentext3", &TowerBuild::Etagekaufentext3);
+    d.field("Etagekaufentext4", &TowerBuild::Etagekaufentext4);
+    d.field("Etagekaufentext5", &TowerBuild::Etagekaufentext5);
+    d.field("Entgültigername", &TowerBuild::Entgültigername);
+    d.field("Verdienst", &TowerBuild::Verdienst);
+    d.field("wieder", &TowerBuild::wieder);
+    d.operation("Fertigknopf", &TowerBuild::Fertigknopf);
+    d.operation("Kaufen", &TowerBuild::Kaufen);
+}
+
+void TowerBuild::update() {
+    if (!wieder) {
+        Einkommen();
+        wieder = true;
+    }
+    showIncome();
+    platform::setText(Etagenanzahltext, core::integerText(Etagenanzahl));
+    if (Nameeingabe) Nameeingabe->setCharacterLimit(kNameLimit);
+    if (Namehaben) showName();
+    showFloorCaptions();
+}
+
+void TowerBuild::showIncome() {
+    // 101 floors earn 4,040,000, far inside 32 bits; a floor count from an
+    // edited save could overflow, so the product is held at the 32-bit limits.
+    const std::int64_t income = std::int64_t{Etagenanzahl} * kIncomePerFloor;
+    Verdienst = static_cast<std::int32_t>(std::clamp<std::int64_t>(income, INT32_MIN, INT32_MAX));
+    platform::setText(Verdienstzahltext, core::integerText(Verdienst) + " €");
+}
+
+void TowerBuild::showName() {
+    platform::hide(CheckKnopf);
+    platform::hide(Textfeld);
+    platform::hide(Nametext);
+    platform::show(Entgültigername);
+    platform::setText(Entgültigername, Name.value_or(""));
+}
+
+std::array<platform::Panel*, 5> TowerBuild::priceCaptions() const {
+    return {Etagekaufentext1, Etagekaufentext2, Etagekaufentext3, Etagekaufentext4, Etagekaufentext5};
+}
+
+void TowerBuild::showFloorCaptions() {
+    const auto captions = priceCaptions();
+    if (Etagenanzahl >= kMaxFloors) {
+        platform::show(EtagekaufenMAXTEXT);
+        platform::setPressable(Etagenkaufknopf, false);
+        for (platform::Panel* caption : captions) platform::hide(caption);
+        return;
+    }
+    const auto shownBand = static_cast<std::size_t>(std::max(Etagenanzahl, 0) / kFloorsPerCaption);
+    for (std::size_t band = 0; band < captions.size(); ++band) {
+        if (band == shownBand) platform::show(captions[band]);
+        else platform::hide(captions[band]);
+    }
+}
+
+void TowerBuild::Fertigknopf() {
+    Name = Nameeingabe ? Nameeingabe->text() : std::string();
+    platform::hide(CheckKnopf);
+    platform::hide(Textfeld);
+    platform::hide(Nametext);
+    Namehaben = true;
+    platform::show(Entgültigername);
+    platform::setText(Entgültigername, *Name);
+}
+
+// The button stops at 100 floors; a direct call at 100 still sells the 101st.
+void TowerBuild::Kaufen() {
+    const std::optional<FloorBand> band = priceBand(Etagenanzahl);
+    if (!band) return;
+    if (Stats::Geld < band->price) return;
+    Stats::Geld -= band->price;
+    Etagenanzahl += 1;
+    if (band->logLine) platform::log::info(band->logLine);
+}
+
+void TowerBuild::Einkommen() {
+    startRoutine(kPeriodSeconds, [this] {
+        Stats::Geld = bank::saturatingAdd(Stats::Geld, Verdienst);
+        wieder = false;
+    });
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The tower: named once, floors bought for cash in five price bands up to 100,
+// and a timed routine that pays 40,000 per floor every 60 seconds.
+#include <array>
+#include <cstdint>
+
+#include "platform/component_type.h"
+
+class TowerBuild final : public platform::Component {
+public:
+    static constexpr double kPeriodSeconds = 60.0;
+    static constexpr std::int32_t kIncomePerFloor = 40'000;
+    static constexpr std::int32_t kMaxFloors = 100;
+    static constexpr int kNameLimit = 35;
+
+    static inline platform::Text Name;
+    static inline std::int32_t Etagenanzahl = 0;
+    static inline bool Namehaben = false;
+
+    platform::InputField* Nameeingabe = nullptr;
+    platform::Panel* Textfeld = nullptr;
+    platform::Panel* Nametext = nullptr;
+    platform::Panel* CheckKnopf = nullptr;
+    platform::Label* Etagenanzahltext = nullptr;
+    platform::Label* Verdienstzahltext = nullptr;
+    platform::Button* Etagenkaufknopf = nullptr;
+    platform::Panel* EtagekaufenMAXTEXT = nullptr;
+    platform::Panel* Etagekaufentext1 = nullptr;
+    platform::Panel* Etagekaufentext2 = nullptr;
+    platform::Panel* Etagekaufentext3 = nullptr;
+    platform::Panel* Etagekaufentext4 = nullptr;
+    platform::Panel* Etagekaufentext5 = nullptr;
+    platform::Label* Entgültigername = nullptr;
+    std::int32_t Verdienst = 0;
+    // Re-arm flag of the income routine: false asks the next frame to start it.
+    bool wieder = false;
+
+    static void describe(platform::Describer<TowerBuild>& d);
+    void update() override;
+
+    void Fertigknopf();
+    void Kaufen();
+
+private:
+    // The income routine: waits one period, then pays the latest income.
+    void Einkommen();
+    void showIncome();
+    void showName();
+    void showFloorCaptions();
+    std::array<platform::Panel*, 5> priceCaptions() const;
+};
