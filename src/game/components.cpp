@@ -5,11 +5,19 @@
 #include "bank/Bankupgrade.h"
 #include "bank/TowerBuild.h"
 #include "bank/Zinsscript.h"
+#include "core/Aktionxy.h"
+#include "core/Bildschirmändern.h"
+#include "core/Bildschirmändern2.h"
 #include "core/Energymanager.h"
 #include "core/Hungerkaulemanager.h"
 #include "core/Stats.h"
 #include "core/lebensanzeigemanager.h"
+#include "core/levelmanager.h"
 #include "economy/Essenshop.h"
+#include "economy/Geldsystem.h"
+#include "economy/SecondHand.h"
+#include "economy/apotehke.h"
+#include "economy/sleep.h"
 #include "persistence/spaeterstart.h"
 
 namespace game {
@@ -24,8 +32,17 @@ platform::ComponentRegistry buildRegistry() {
     PFAND_COMPONENT(lebensanzeigemanager);
     PFAND_COMPONENT(Hungerkaulemanager);
     PFAND_COMPONENT(Energymanager);
+    PFAND_COMPONENT(levelmanager);
+    PFAND_COMPONENT(Aktionxy);
+    PFAND_COMPONENT(Bildschirmändern);
+    PFAND_COMPONENT(Bildschirmändern2);
     // Earning and spending
     PFAND_COMPONENT(Essenshop);
+    PFAND_COMPONENT(Geldsystem);
+    PFAND_COMPONENT(apotehke);
+    // Named as `class sleep`: the C library's sleep() may be in scope.
+    r.add<class sleep>("sleep");
+    PFAND_COMPONENT(SecondHand);
     // Bank, interest and tower
     PFAND_COMPONENT(Bankeinzahlen);
     PFAND_COMPONENT(Bankauszahlen);

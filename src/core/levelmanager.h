@@ -1,0 +1,26 @@
+#pragma once
+// Experience and levels: once per frame the level component fills the level
+// bar from the experience, raises the level when the bar is full, and shows
+// the level number.
+#include <cstdint>
+
+#include "platform/component_type.h"
+
+class levelmanager final : public platform::Component {
+public:
+    static inline float XP = 0;
+    static inline float benötigteXP = 100;
+    // Recomputed every frame from XP and benötigteXP, so never saved.
+    static inline float Prozentfülle = 0;
+    static inline std::int32_t Level = 1;
+
+    platform::Slider* slider = nullptr;
+    platform::Label* Text = nullptr;
+
+    static void describe(platform::Describer<levelmanager>& d);
+    void update() override;
+
+private:
+    void fillBar();
+    static void raiseLevelWhenFull();
+};
