@@ -18,7 +18,11 @@
 #include "economy/SecondHand.h"
 #include "economy/apotehke.h"
 #include "economy/sleep.h"
+#include "items/ClosedBetaEvent.h"
+#include "items/Inventorymanage.h"
+#include "items/codemanager.h"
 #include "persistence/spaeterstart.h"
+#include "services/PlayGamesController.h"
 
 namespace game {
 
@@ -49,8 +53,14 @@ platform::ComponentRegistry buildRegistry() {
     PFAND_COMPONENT(Bankupgrade);
     PFAND_COMPONENT(Zinsscript);
     PFAND_COMPONENT(TowerBuild);
+    // Items, events and codes
+    PFAND_COMPONENT(Inventorymanage);
+    PFAND_COMPONENT(ClosedBetaEvent);
+    PFAND_COMPONENT(codemanager);
     // Persistence
     PFAND_COMPONENT(spaeterstart);
+    // Services
+    PFAND_COMPONENT(PlayGamesController);
 #undef PFAND_COMPONENT
     return r;
 }
