@@ -93,8 +93,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, InterestPayment,
                          ::testing::Values(PaymentRow{0, 9, 0, "0.45"}, PaymentRow{0, 10, 1, "0.5"}, PaymentRow{0, 0, 0, "0"},
                                            PaymentRow{0, 10'000, 500, "500"}, PaymentRow{0, 1'000'000, 40'000, "40000"},
                                            PaymentRow{1, 10'000'000, 100'000, "100000"}, PaymentRow{2, 10'000, 2'000, "2000"}),
-                         [](const ::testing::TestParamInfo<PaymentRow>& info) {
-                             return "Tier" + std::to_string(info.param.tier) + "Balance" + std::to_string(info.param.balance);
+                         [](const ::testing::TestParamInfo<PaymentRow>& row) {
+                             return "Tier" + std::to_string(row.param.tier) + "Balance" + std::to_string(row.param.balance);
                          });
 
 TEST_F(Interest, TenPaymentsWhileTheBankScreenIsHidden) {
