@@ -146,6 +146,9 @@ std::optional<std::string> setObjectState(platform::SceneObject& object, std::st
     auto pairs = splitAssignments(assignments);
     if (!pairs || pairs->empty()) return "expected key=value pairs such as shown=false";
     for (const auto& [key, value] : *pairs) {
+        // What print writes reads back: active follows from the parents and the
+        // caption from the language, so both are taken as they are.
+        if (key == "active" || key == "caption") continue;
         if (key == "shown") {
             auto v = parseBool(value);
             if (!v) return "shown takes true or false";

@@ -79,6 +79,9 @@ frames x
 print Stats.Geld
 set Essenshop.Unlimitedhunger true
 print Essenshop.Unlimitedhunger
+set Canvas/Essen/Apfel shown=true active=false pressable=false
+print Canvas/Essen/Apfel
+set Canvas/Essen/Apfel colour=red
 )");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output,
@@ -88,7 +91,9 @@ print Essenshop.Unlimitedhunger
               "error: Stats.Geld: expected a 64-bit whole number\n"
               "error: frames takes a whole number\n"
               "Stats.Geld = 1\n"
-              "Essenshop.Unlimitedhunger = true\n");
+              "Essenshop.Unlimitedhunger = true\n"
+              "Canvas/Essen/Apfel = shown=true active=false pressable=false caption=\"Apfel – 1€\\n+5 Sättigung, −1 Energie\"\n"
+              "error: Canvas/Essen/Apfel: a button has no state \"colour\"\n");
 }
 
 TEST_F(HeadlessRunner, PressesButtonsByPathOrByTheirCall) {
