@@ -256,6 +256,21 @@ TEST_F(Inventory, TheMoveButtonsMarkTheirKind) {
     EXPECT_TRUE(shownMarkers().empty());
 }
 
+// Each of the 36 shipped markers is bound by hand; a wrong argument would put the item elsewhere.
+TEST_F(Inventory, EveryShippedMarkerPlacesItsKindInItsOwnSlot) {
+    openScreen("Canvas/Inventar");
+    const std::string verschieben[] = {"VerschiebenClosedBeta", "VerschiebenOpenBeta", "VerschiebenHoboday"};
+    for (int k = 0; k < 3; ++k)
+        for (int slot = 1; slot <= 12; ++slot) {
+            const Kind& kind = *kKinds[k];
+            empty();
+            press("Canvas/Inventar/" + verschieben[k]);
+            press("Canvas/Inventar/Slot" + std::to_string(slot) + "/Move" + slotSuffix(slot) + kind.marker);
+            EXPECT_EQ(filledSlots(), Slots{kind.moved + std::to_string(slot)});
+            EXPECT_TRUE(shownMarkers().empty()) << kind.moved << slot;
+        }
+}
+
 // ---- Placing ----
 
 TEST_F(Inventory, AktivierenPlacesTheKindInTheNamedSlotAloneForAll36Names) {
