@@ -122,6 +122,12 @@ TEST_F(TowerName, TakesNonAsciiLetters) {
     expectNamed("Größter Turm – Ærø ☃");
 }
 
+// The name is not validated: confirming an empty field stores an empty name, not none.
+TEST_F(TowerName, AcceptsAnEmptyName) {
+    name("");
+    expectNamed("");
+}
+
 TEST_F(TowerName, StopsAtThirtyFiveCharactersNotBytes) {
     // The component sets the limit every frame, whatever the scene starts with.
     input(kScreen + "/Textfeld/Nameeingabe").setCharacterLimit(0);
