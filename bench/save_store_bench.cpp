@@ -136,22 +136,25 @@ void Pbkdf2Floor(benchmark::State& state) {
     }
 }
 
-void SaveAll69Keys(benchmark::State& state) {
-    BenchFolder folder;
-    for (auto _ : state) saveAll();
-}
-
-void SaveAll69KeysInOneBatch(benchmark::State& state) {
+// As the game saves: all keys in one batch, their files put in place together.
+void Save69Keys(benchmark::State& state) {
     BenchFolder folder;
     for (auto _ : state) {
         SaveStore::Batch batch;
         saveAll();
+        if (!batch.commit()) std::abort();
     }
+}
+
+// Each key on its own, its file synced and put in place before the next.
+void Save69KeysUnbatched(benchmark::State& state) {
+    BenchFolder folder;
+    for (auto _ : state) saveAll();
 }
 
 // Save without the file system: JSON, fresh salt and IV, key derivation, cipher and
 // Base64. Shows how much of a save is the format and how much the disk.
-void EncodeAll69Keys(benchmark::State& state) {
+void Encode69Keys(benchmark::State& state) {
     const std::string password = platform::settings().textOr("save_password", "Pfand12345");
     for (auto _ : state) {
         for (const auto& entry : gameKeys) {
@@ -161,7 +164,7 @@ void EncodeAll69Keys(benchmark::State& state) {
     }
 }
 
-void LoadAll69Keys(benchmark::State& state) {
+void Load69Keys(benchmark::State& state) {
     BenchFolder folder;
     saveAll();
     for (auto _ : state) {
@@ -182,9 +185,9 @@ void LoadAll69Keys(benchmark::State& state) {
 // a warm-up lets the processor settle before the floor, which runs first.
 #define SAVE_BENCHMARK(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.5)
 SAVE_BENCHMARK(Pbkdf2Floor);
-SAVE_BENCHMARK(SaveAll69Keys);
-SAVE_BENCHMARK(SaveAll69KeysInOneBatch);
-SAVE_BENCHMARK(EncodeAll69Keys);
-SAVE_BENCHMARK(LoadAll69Keys);
+SAVE_BENCHMARK(Save69Keys);
+SAVE_BENCHMARK(Save69KeysUnbatched);
+SAVE_BENCHMARK(Encode69Keys);
+SAVE_BENCHMARK(Load69Keys);
 
 BENCHMARK_MAIN();

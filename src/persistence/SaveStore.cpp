@@ -1,6 +1,6 @@
 #include "persistence/SaveStore.h"
 
-#include <set>
+#include <map>
 #include <stdexcept>
 
 #include "persistence/json_reader.h"
@@ -26,7 +26,7 @@ void requireKey(std::string_view key) {
     if (key.empty()) throw std::invalid_argument("SaveStore: a key must not be empty");
 }
 
-std::string quoted(std::string_view key) {
+std::string quotedKey(std::string_view key) {
     std::string text(1, '"');
     text.append(key).push_back('"');
     return text;
@@ -42,7 +42,8 @@ std::optional<persistence::SaveFormat> currentFormat() {
 
 struct OpenBatches {
     int count = 0;
-    std::set<std::filesystem::path> foldersToSync;
+    platform::FileReplacements files;
+    std::map<std::filesystem::path, std::string> keys;  // each staged file's key, for messages
 };
 
 OpenBatches& openBatches() {
@@ -50,39 +51,63 @@ OpenBatches& openBatches() {
     return batches;
 }
 
+// The content saved under the path in the open batch, if any.
+std::optional<std::string_view> stagedContent(const std::filesystem::path& path) {
+    return openBatches().count > 0 ? openBatches().files.staged(path) : std::nullopt;
+}
+
 constexpr std::string_view missingPassword = "the save password setting is missing";
+
+void reportUnsaved(const std::string& keys, std::size_t count, const std::string& reason) {
+    platform::log::error("SaveStore: cannot save " + std::string(count == 1 ? "key " : "keys ") + keys + ": " + reason);
+}
 
 bool saveJson(std::string_view key, const std::string& json) {
     requireKey(key);
     const auto format = currentFormat();
     if (!format) {
-        platform::log::error("SaveStore: cannot save key " + quoted(key) + ": " + std::string(missingPassword));
+        reportUnsaved(quotedKey(key), 1, std::string(missingPassword));
         return false;
     }
     const auto path = SaveStore::pathOf(key);
     auto& batches = openBatches();
-    const auto folderSync = batches.count > 0 ? platform::FolderSync::deferred : platform::FolderSync::now;
-    const auto written = persistence::writeSaveFile(path, json, *format, folderSync);
-    if (written.ok() && folderSync == platform::FolderSync::deferred) {
-        const auto folder = path.parent_path();
-        batches.foldersToSync.insert(folder.empty() ? std::filesystem::path(".") : folder);
+    platform::FileResult written;
+    if (batches.count > 0) {
+        batches.keys[path] = std::string(key);
+        written = persistence::stageSaveFile(path, json, *format, batches.files);
+    } else {
+        written = persistence::writeSaveFile(path, json, *format);
     }
     if (!written.ok()) {
-        platform::log::error("SaveStore: cannot save key " + quoted(key) + ": " + written.error);
+        reportUnsaved(quotedKey(key), 1, written.error);
         return false;
     }
     return true;
 }
 
+// Puts the batch's files in place: one error line per distinct reason, naming its keys.
+bool commitBatch(OpenBatches& batches) {
+    const auto failures = batches.files.commit();
+    std::map<std::string, std::pair<std::string, std::size_t>> keysByReason;
+    for (const auto& failure : failures) {
+        auto& [keys, count] = keysByReason[failure.error];
+        keys += (count++ == 0 ? "" : ", ") + quotedKey(batches.keys[failure.path]);
+    }
+    for (const auto& [reason, keys] : keysByReason) reportUnsaved(keys.first, keys.second, reason);
+    batches.keys.clear();
+    return failures.empty();
+}
+
 void warnDefault(std::string_view key, std::string_view why) {
-    platform::log::warning("SaveStore: key " + quoted(key) + " " + std::string(why) + "; using the default value");
+    platform::log::warning("SaveStore: key " + quotedKey(key) + " " + std::string(why) + "; using the default value");
 }
 
 }  // namespace
 
 bool SaveStore::Exists(std::string_view key) {
     requireKey(key);
-    return platform::pathExists(pathOf(key));
+    const auto path = pathOf(key);
+    return platform::pathExists(path) || stagedContent(path);
 }
 
 bool SaveStore::Save(std::string_view key, bool value) { return saveJson(key, persistence::jsonOf(value)); }
@@ -95,7 +120,8 @@ template <SaveValue T>
 T SaveStore::Load(std::string_view key) {
     requireKey(key);
     const auto path = pathOf(key);
-    if (!platform::pathExists(path)) {
+    const auto staged = stagedContent(path);
+    if (!staged && !platform::pathExists(path)) {
         warnDefault(key, "does not exist");
         return T{};
     }
@@ -104,7 +130,7 @@ T SaveStore::Load(std::string_view key) {
         warnDefault(key, "cannot be read: " + std::string(missingPassword));
         return T{};
     }
-    const auto file = persistence::readSaveFile(path, *format);
+    const auto file = staged ? persistence::decodeSaveContent(*staged, *format) : persistence::readSaveFile(path, *format);
     if (!file.json) {
         warnDefault(key, "cannot be read: " + file.reason);
         return T{};
@@ -127,14 +153,14 @@ void SaveStore::setPassword(std::optional<std::string> password) { passwordOverr
 
 SaveStore::Batch::Batch() { ++openBatches().count; }
 
-SaveStore::Batch::~Batch() {
+SaveStore::Batch::~Batch() { commit(); }
+
+bool SaveStore::Batch::commit() {
+    if (!open_) return saved_;
+    open_ = false;
     auto& batches = openBatches();
-    if (--batches.count > 0) return;
-    for (const auto& folder : batches.foldersToSync) {
-        if (auto synced = platform::syncFolder(folder); !synced.ok())
-            platform::log::error("SaveStore: saved keys may not survive a crash: " + synced.error);
-    }
-    batches.foldersToSync.clear();
+    if (--batches.count == 0) saved_ = commitBatch(batches);
+    return saved_;
 }
 
 std::filesystem::path SaveStore::pathOf(std::string_view key) {

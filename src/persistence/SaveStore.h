@@ -60,17 +60,33 @@ public:
     // The save folder, a "/" and the key; a rooted key is used as it is.
     static std::filesystem::path pathOf(std::string_view key);
 
-    // While a batch is open, each Save still writes and syncs its file before renaming
-    // it into place, so no file is ever torn; only the sync of the folder, which makes
-    // the renames durable, waits until the last open batch closes and then runs once
-    // per folder. A crash before that may bring back the previous values of some keys,
-    // each whole. Saving all the game's keys this way saves one folder sync per key.
+    // Saves many keys with one wait for the disk instead of one per key, as the game's
+    // autosave does. While a batch is open, Save encodes the value and writes it beside
+    // the key's file (its result says whether that worked), and Exists and Load see the
+    // saved value; the files take their places together when the last open batch
+    // closes. A crash before then keeps every old file; a crash while they take their
+    // places leaves each file old or new, never torn.
+    //
+    //   SaveStore::Batch batch;
+    //   SaveStore::Save("Geld3.txt", geld);  // ... and the other keys
+    //   bool saved = batch.commit();
     class Batch {
     public:
         Batch();
+        // Closes the batch as commit() does, unless that was called.
         ~Batch();
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
+
+        // Closes this batch. Closing the last open one puts every file saved since the
+        // first was opened in place; the result is false when any of them could not be,
+        // and an error line names those keys, which keep their old files. Closing an inner
+        // batch only closes it and gives true: the outermost one reports.
+        bool commit();
+
+    private:
+        bool open_ = true;
+        bool saved_ = true;
     };
 };
 

@@ -4,9 +4,11 @@
 
 namespace persistence {
 
-platform::FileResult writeSaveFile(const std::filesystem::path& path, std::string_view json,
-                                   const SaveFormat& format, platform::FolderSync folderSync) {
-    std::string content;
+namespace {
+
+// The file's whole content in the form, with the folders on its way created.
+platform::FileResult prepare(const std::filesystem::path& path, std::string_view json, const SaveFormat& format,
+                             std::string& content) {
     if (format.encoded) {
         const auto inputs = freshCipherInputs();
         if (!inputs) return {"the random source failed"};
@@ -16,15 +18,33 @@ platform::FileResult writeSaveFile(const std::filesystem::path& path, std::strin
     } else {
         content = encodePlainFile(json);
     }
-    if (path.has_parent_path()) {
-        if (auto created = platform::createFolders(path.parent_path()); !created.ok()) return created;
-    }
-    return platform::replaceWholeFile(path, content, folderSync);
+    if (path.has_parent_path()) return platform::createFolders(path.parent_path());
+    return {};
+}
+
+}  // namespace
+
+platform::FileResult writeSaveFile(const std::filesystem::path& path, std::string_view json,
+                                   const SaveFormat& format) {
+    std::string content;
+    if (auto prepared = prepare(path, json, format, content); !prepared.ok()) return prepared;
+    return platform::replaceWholeFile(path, content);
+}
+
+platform::FileResult stageSaveFile(const std::filesystem::path& path, std::string_view json,
+                                   const SaveFormat& format, platform::FileReplacements& replacements) {
+    std::string content;
+    if (auto prepared = prepare(path, json, format, content); !prepared.ok()) return prepared;
+    return replacements.stage(path, content);
 }
 
 SaveFileRead readSaveFile(const std::filesystem::path& path, const SaveFormat& format) {
     std::string content;
     if (auto read = platform::readWholeFile(path, content); !read.ok()) return {std::nullopt, read.error};
+    return decodeSaveContent(content, format);
+}
+
+SaveFileRead decodeSaveContent(std::string_view content, const SaveFormat& format) {
     DecodedFile decoded = format.encoded ? decodeSaveFile(content, format.password) : decodePlainFile(content);
     return {std::move(decoded.json), std::move(decoded.reason)};
 }

@@ -18,8 +18,11 @@ struct SaveFormat {
 
 // Creates missing folders on the way, then replaces the file atomically.
 platform::FileResult writeSaveFile(const std::filesystem::path& path, std::string_view json,
-                                   const SaveFormat& format,
-                                   platform::FolderSync folderSync = platform::FolderSync::now);
+                                   const SaveFormat& format);
+
+// As writeSaveFile, but the file only takes its place when the replacements are committed.
+platform::FileResult stageSaveFile(const std::filesystem::path& path, std::string_view json,
+                                   const SaveFormat& format, platform::FileReplacements& replacements);
 
 struct SaveFileRead {
     std::optional<std::string> json;  // the file's JSON text
@@ -27,5 +30,8 @@ struct SaveFileRead {
 };
 
 SaveFileRead readSaveFile(const std::filesystem::path& path, const SaveFormat& format);
+
+// Decodes a save file's whole content.
+SaveFileRead decodeSaveContent(std::string_view content, const SaveFormat& format);
 
 }  // namespace persistence

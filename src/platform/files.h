@@ -2,8 +2,11 @@
 // The platform's file seam: the few file operations the game needs, each
 // reporting failure as a result with a readable message instead of throwing.
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -22,23 +25,87 @@ FileResult createFolders(const std::filesystem::path& folder);
 // Reads the whole file into content (left empty on failure).
 FileResult readWholeFile(const std::filesystem::path& path, std::string& content);
 
-// Whether replaceWholeFile also makes the rename itself durable at once. The file's
-// content is always on disk before the rename, so a crash never leaves a torn file;
-// a deferred folder sync only means a crash may bring back the previous content
-// until syncFolder runs.
-enum class FolderSync { now, deferred };
+// Owns an open file descriptor and closes it when its scope ends.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    ~FileDescriptor();
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    // Closes now and returns the close's own error (0 when none), which may be a
+    // delayed write error.
+    int close();
 
-// Replaces the file's whole content atomically: writes a temporary file in the same
-// folder, flushes and syncs it, renames it over the old file and syncs the folder.
-// On failure the old file is left as it was and no temporary file remains.
-FileResult replaceWholeFile(const std::filesystem::path& path, std::string_view content,
-                            FolderSync folderSync = FolderSync::now);
+private:
+    int fd_;
+};
 
-// Makes renames inside the folder durable.
-FileResult syncFolder(const std::filesystem::path& folder);
+// Replaces files, each one atomically, and shares the cost of making them durable.
+// stage() writes a file's new content to a spare file beside it; commit() makes all
+// staged contents durable at once, puts each in place with one rename and syncs the
+// folders. A crash before the commit leaves every file as it was; a crash during it
+// leaves each file old or new, never torn.
+//
+// The spare of "Geld3.txt" is ".Geld3.txt.tmp-spare". Putting a file in place swaps
+// it with its spare, so the old content's disk space is kept for the next save rather
+// than freed and allocated again; a crash leaves at most that spare, which the next
+// save of the file reuses. While one process stages files in a folder, others that
+// try to fail at once rather than wait.
+class FileReplacements {
+public:
+    FileReplacements() = default;
+    FileReplacements(const FileReplacements&) = delete;
+    FileReplacements& operator=(const FileReplacements&) = delete;
+    // Drops whatever was not committed: those files keep their old content.
+    ~FileReplacements();
 
-// True for the name of a temporary file that replaceWholeFile left behind when the
-// process died between writing and renaming; listings skip such names.
+    // Staging a path again replaces its staged content. On failure the path is no
+    // longer staged at all (its old file stays as it is).
+    FileResult stage(const std::filesystem::path& path, std::string_view content);
+
+    // The content staged for the path, if any.
+    std::optional<std::string_view> staged(const std::filesystem::path& path) const;
+
+    struct Failure {
+        std::filesystem::path path;
+        std::string error;
+    };
+    // Empty when every staged file is durably in place. A failed sync of the staged
+    // contents fails every file of that folder, which then keep their old content.
+    // Nothing is staged afterwards.
+    std::vector<Failure> commit();
+
+private:
+    struct Staged {
+        std::string name;     // the file's name in its folder
+        std::string spare;    // its spare's name
+        FileDescriptor file;  // the spare, open until the commit
+        std::string content;
+        long long length = 0;  // the spare's length in bytes
+        bool swap = false;     // an old file is there to swap with
+    };
+    struct Folder {
+        // Opened and locked before the first write into the folder, so that a sync
+        // through it reports every write error since.
+        FileDescriptor folder;
+        std::map<std::filesystem::path, Staged> files;
+    };
+    static FileResult enter(const std::filesystem::path& name, const std::filesystem::path& path, Folder& folder);
+    static FileResult openSpare(Folder& folder, const std::filesystem::path& path, Staged& staged);
+    static int putInPlace(int folder, const Staged& staged);
+    static void commit(const std::filesystem::path& name, Folder& folder, std::vector<Failure>& failures);
+    static void drop(const Folder& folder, const Staged& staged);
+
+    std::map<std::filesystem::path, Folder> folders_;
+};
+
+// One file replaced as above, its own content synced on its own.
+FileResult replaceWholeFile(const std::filesystem::path& path, std::string_view content);
+
+// True for the name of a spare file of a replacement (or a temporary file that an
+// older version left behind); listings skip such names.
 bool isReplacementLeftover(std::string_view fileName);
 
 }  // namespace platform

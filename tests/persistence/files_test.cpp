@@ -1,18 +1,46 @@
 // The platform's file seam as the save store uses it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "persistence/temp_save_folder.h"
 #include "platform/files.h"
 
-TEST(Files, ReplaceWritesTheWholeContentAndLeavesNoTemporaryFile) {
+namespace {
+
+std::string contentOf(const std::filesystem::path& file) {
+    std::string content;
+    EXPECT_TRUE(platform::readWholeFile(file, content).ok()) << file;
+    return content;
+}
+
+// The names a listing shows, spares left out.
+std::vector<std::string> listedNames(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const auto name = entry.path().filename().string();
+        if (!platform::isReplacementLeftover(name)) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::size_t allNames(const std::filesystem::path& folder) {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
+}
+
+}  // namespace
+
+TEST(Files, EveryReplacementLeavesTheWholeNewContentAndAtMostASpare) {
     TempSaveFolder folder;
     const auto file = folder.path() / "Etagen";
-    ASSERT_TRUE(platform::replaceWholeFile(file, "first, longer content").ok());
-    ASSERT_TRUE(platform::replaceWholeFile(file, "second").ok());
-    std::string content;
-    ASSERT_TRUE(platform::readWholeFile(file, content).ok());
-    EXPECT_EQ(content, "second");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+    // From the third write on, each reuses a spare that holds an older, other-sized content.
+    for (const char* content : {"first, longer content", "second", "3", "fourth and longest of them all", ""}) {
+        ASSERT_TRUE(platform::replaceWholeFile(file, content).ok());
+        EXPECT_EQ(contentOf(file), content);
+        EXPECT_EQ(listedNames(folder.path()), std::vector<std::string>{"Etagen"});
+        EXPECT_LE(allNames(folder.path()), 2u);
+    }
 }
 
 TEST(Files, FailuresAreResultsNamingThePath) {
@@ -27,10 +55,72 @@ TEST(Files, FailuresAreResultsNamingThePath) {
     EXPECT_FALSE(noFolder.ok());
     EXPECT_NE(noFolder.error.find("Etagen"), std::string::npos);
     EXPECT_FALSE(platform::pathExists(folder.path() / "fehlt"));
-    EXPECT_FALSE(platform::syncFolder(folder.path() / "fehlt").ok());
+}
+
+TEST(Files, StagedFilesTakeTheirPlacesTogetherAtTheCommit) {
+    TempSaveFolder folder;
+    const auto geld = folder.path() / "Geld3.txt";
+    const auto etagen = folder.path() / "Etagen";
+    const auto name = folder.path() / "sub" / "Name";
+    ASSERT_TRUE(platform::replaceWholeFile(geld, "old").ok());
+    std::filesystem::create_directory(folder.path() / "sub");
+    {
+        platform::FileReplacements replacements;
+        ASSERT_TRUE(replacements.stage(geld, "new").ok());
+        ASSERT_TRUE(replacements.stage(etagen, "12").ok());
+        ASSERT_TRUE(replacements.stage(name, "Turm").ok());
+        ASSERT_TRUE(replacements.stage(geld, "newer").ok());  // staged again: the last content counts
+        EXPECT_EQ(replacements.staged(geld), "newer");
+        EXPECT_EQ(contentOf(geld), "old");
+        EXPECT_FALSE(platform::pathExists(etagen));
+
+        EXPECT_TRUE(replacements.commit().empty());
+        EXPECT_FALSE(replacements.staged(geld));
+    }
+    EXPECT_EQ(contentOf(geld), "newer");
+    EXPECT_EQ(contentOf(etagen), "12");
+    EXPECT_EQ(contentOf(name), "Turm");
+    EXPECT_EQ(listedNames(folder.path()), (std::vector<std::string>{"Etagen", "Geld3.txt", "sub"}));
+}
+
+TEST(Files, ReplacementsThatAreDroppedOrFailKeepTheOldFiles) {
+    TempSaveFolder folder;
+    const auto geld = folder.path() / "Geld3.txt";
+    const auto etagen = folder.path() / "Etagen";
+    const auto name = folder.path() / "Name";
+    for (const auto& file : {geld, name}) {
+        ASSERT_TRUE(platform::replaceWholeFile(file, "old").ok());
+        ASSERT_TRUE(platform::replaceWholeFile(file, "old").ok());  // now with a spare beside it
+    }
+    {
+        platform::FileReplacements dropped;
+        ASSERT_TRUE(dropped.stage(geld, "new").ok());
+    }
+    EXPECT_EQ(contentOf(geld), "old");
+
+    platform::FileReplacements replacements;
+    ASSERT_TRUE(replacements.stage(geld, "new").ok());
+    ASSERT_TRUE(replacements.stage(etagen, "12").ok());
+    ASSERT_TRUE(replacements.stage(name, "Turm").ok());
+    // Another save into the folder fails at once instead of waiting for this one.
+    EXPECT_NE(platform::replaceWholeFile(geld, "other").error.find("under way"), std::string::npos);
+    // A folder takes one file's place, and another's new content vanishes before the commit.
+    std::filesystem::create_directory(etagen);
+    std::filesystem::remove(folder.path() / ".Geld3.txt.tmp-spare");
+
+    const auto failures = replacements.commit();
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures[0].path, etagen);
+    EXPECT_EQ(failures[1].path, geld);
+    EXPECT_NE(failures[1].error.find("Geld3.txt"), std::string::npos) << failures[1].error;
+    EXPECT_EQ(contentOf(geld), "old");
+    EXPECT_TRUE(std::filesystem::is_directory(etagen));
+    EXPECT_EQ(contentOf(name), "Turm");
+    EXPECT_EQ(listedNames(folder.path()), (std::vector<std::string>{"Etagen", "Geld3.txt", "Name"}));
 }
 
 TEST(Files, LeftoverNamesAreRecognised) {
+    EXPECT_TRUE(platform::isReplacementLeftover(".Geld3.txt.tmp-spare"));
     EXPECT_TRUE(platform::isReplacementLeftover(".Geld3.txt.tmp-a1B2c3"));
     EXPECT_FALSE(platform::isReplacementLeftover("Geld3.txt"));
     EXPECT_FALSE(platform::isReplacementLeftover(".hidden"));

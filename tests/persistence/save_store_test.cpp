@@ -245,19 +245,72 @@ TEST_F(SaveStoreTest, EmptyKeyIsAnArgumentError) {
     EXPECT_THROW(SaveStore::Load<bool>(""), std::invalid_argument);
 }
 
-TEST_F(SaveStoreTest, SavesInABatchAreInPlaceAtOnceAndTheFolderIsSyncedAtTheEnd) {
+TEST_F(SaveStoreTest, SaveOutsideABatchIsInPlaceAtOnce) {
+    ASSERT_TRUE(SaveStore::Save("Geld3.txt", std::int64_t{1}));
+    const std::string first = content("Geld3.txt");
+    ASSERT_TRUE(SaveStore::Save("Geld3.txt", std::int64_t{2}));
+    EXPECT_NE(content("Geld3.txt"), first);
+    EXPECT_EQ(SaveStore::Load<std::int64_t>("Geld3.txt"), 2);
+}
+
+TEST_F(SaveStoreTest, ABatchPutsAllItsFilesInPlaceWhenTheOutermostOneCommits) {
+    ASSERT_TRUE(SaveStore::Save("Geld3.txt", std::int64_t{1}));
+    const std::string old = content("Geld3.txt");
+    SaveStore::Batch batch;
+    ASSERT_TRUE(SaveStore::Save("Geld3.txt", std::int64_t{7}));
+    {
+        SaveStore::Batch inner;
+        ASSERT_TRUE(SaveStore::Save("sub/Etagen", std::int32_t{2}));
+        EXPECT_TRUE(inner.commit());
+    }
+    // Nothing is in place yet, but the store already answers with the saved values.
+    EXPECT_EQ(content("Geld3.txt"), old);
+    EXPECT_FALSE(platform::pathExists(folder.path() / "sub" / "Etagen"));
+    EXPECT_TRUE(SaveStore::Exists("sub/Etagen"));
+    EXPECT_EQ(SaveStore::Load<std::int64_t>("Geld3.txt"), 7);
+    EXPECT_EQ(SaveStore::Load<std::int32_t>("sub/Etagen"), 2);
+
+    EXPECT_TRUE(batch.commit());
+    EXPECT_TRUE(batch.commit());  // committing again changes nothing
+    EXPECT_NE(content("Geld3.txt"), old);
+    EXPECT_EQ(SaveStore::Load<std::int64_t>("Geld3.txt"), 7);
+    EXPECT_EQ(SaveStore::Load<std::int32_t>("sub/Etagen"), 2);
+    EXPECT_TRUE(log->lines().empty());
+}
+
+TEST_F(SaveStoreTest, ABatchClosedByItsEndCommitsToo) {
     {
         SaveStore::Batch batch;
-        ASSERT_TRUE(SaveStore::Save("Geld3.txt", std::int64_t{7}));
-        {
-            SaveStore::Batch inner;
-            ASSERT_TRUE(SaveStore::Save("sub/Etagen", std::int32_t{2}));
-        }
-        EXPECT_EQ(SaveStore::Load<std::int64_t>("Geld3.txt"), 7);
+        ASSERT_TRUE(SaveStore::Save("Namehaben", true));
     }
-    EXPECT_EQ(SaveStore::Load<std::int32_t>("sub/Etagen"), 2);
-    EXPECT_EQ(folderNames(), (std::vector<std::string>{"Geld3.txt", "sub"}));
-    EXPECT_TRUE(log->lines().empty());
+    std::string text;
+    EXPECT_TRUE(platform::readWholeFile(folder.path() / "Namehaben", text).ok());
+    EXPECT_TRUE(SaveStore::Load<bool>("Namehaben"));
+}
+
+TEST_F(SaveStoreTest, ABatchWhoseCommitFailsReportsTheKeysAndTheyKeepTheirOldFiles) {
+    ASSERT_TRUE(SaveStore::Save("Geld3.txt", std::int64_t{42}));
+    ASSERT_TRUE(SaveStore::Save("Geld3.txt", std::int64_t{42}));  // now with a spare beside it
+    SaveStore::Batch batch;
+    ASSERT_TRUE(SaveStore::Save("Geld3.txt", std::int64_t{43}));
+    ASSERT_TRUE(SaveStore::Save("Etagen", std::int32_t{5}));
+    ASSERT_TRUE(SaveStore::Save("Name", Text{"Turm"}));
+    // Before the commit a folder takes one key's place and another key's new file vanishes.
+    std::filesystem::create_directory(folder.path() / "Etagen");
+    std::filesystem::remove(folder.path() / ".Geld3.txt.tmp-spare");
+
+    EXPECT_FALSE(batch.commit());
+    EXPECT_EQ(SaveStore::Load<std::int64_t>("Geld3.txt"), 42);
+    EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "Etagen"));
+    EXPECT_EQ(SaveStore::Load<Text>("Name"), Text{"Turm"});
+    std::string errors;
+    for (const auto& line : log->lines()) {
+        EXPECT_EQ(line.level, platform::LogLevel::error) << line.text;
+        errors += line.text + "\n";
+    }
+    EXPECT_NE(errors.find("\"Geld3.txt\""), std::string::npos) << errors;
+    EXPECT_NE(errors.find("\"Etagen\""), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("\"Name\""), std::string::npos) << errors;
 }
 
 TEST_F(SaveStoreTest, EncodedFileReadsWithoutItsMarkAndWithATrailingLineBreak) {
