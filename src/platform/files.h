@@ -72,9 +72,11 @@ public:
         std::filesystem::path path;
         std::string error;
     };
-    // Empty when every staged file is durably in place. A failed sync of the staged
-    // contents fails every file of that folder, which then keep their old content.
-    // Nothing is staged afterwards.
+    // Empty when every staged file is durably in place. The files of one folder share
+    // one sync of their whole file system (which also writes out what other programs
+    // have pending there); a lone file syncs only itself. A failed sync fails every
+    // file of that folder, which then keep their old content. Nothing is staged
+    // afterwards.
     std::vector<Failure> commit();
 
 private:
