@@ -222,21 +222,26 @@ void ScriptRunner::wait(std::string_view rest) {
     while (session_.clock().now() < until) session_.runFrame();
 }
 
-void ScriptRunner::print(std::string_view name) {
+// Class.value (process-wide) or Class.field (a plain field of the single instance).
+std::optional<platform::ValueRef> ScriptRunner::plainValue(std::string_view name) {
     auto [className, member] = splitDot(name);
-    if (const platform::ComponentType* type = session_.loop().registry().find(className); type && !member.empty()) {
-        if (const platform::ValueInfo* value = type->value(member)) {
-            out_ << name << " = " << valueText(value->ref) << '\n';
-            return;
-        }
-        if (const platform::FieldInfo* field = type->field(member); field && field->kind == platform::FieldKind::plain) {
-            out_ << name << " = " << valueText(field->plain(singleInstance(className))) << '\n';
-            return;
-        }
+    const platform::ComponentType* type = session_.loop().registry().find(className);
+    if (!type || member.empty()) return std::nullopt;
+    if (const platform::ValueInfo* value = type->value(member)) return value->ref;
+    if (const platform::FieldInfo* field = type->field(member); field && field->kind == platform::FieldKind::plain)
+        return field->plain(singleInstance(className));
+    return std::nullopt;
+}
+
+void ScriptRunner::print(std::string_view name) {
+    if (auto ref = plainValue(name)) {
+        out_ << name << " = " << valueText(*ref) << '\n';
+        return;
     }
     platform::SceneObject* object = resolveObject(name);
     if (!object) {
         // A reference field that the scene leaves unset.
+        auto [className, member] = splitDot(name);
         if (const platform::ComponentType* type = session_.loop().registry().find(className); type && type->field(member)) {
             out_ << name << " = none\n";
             return;
@@ -248,15 +253,9 @@ void ScriptRunner::print(std::string_view name) {
 
 void ScriptRunner::set(std::string_view rest) {
     auto [name, value] = splitWord(trim(rest));
-    auto [className, member] = splitDot(name);
-    if (const platform::ComponentType* type = session_.loop().registry().find(className); type && !member.empty()) {
-        const platform::ValueInfo* info = type->value(member);
-        const platform::FieldInfo* field = type->field(member);
-        if (info || (field && field->kind == platform::FieldKind::plain)) {
-            const platform::ValueRef ref = info ? info->ref : field->plain(singleInstance(className));
-            if (auto problem = parseValue(ref, trim(value))) throw Failure{std::string(name) + ": " + *problem};
-            return;
-        }
+    if (auto ref = plainValue(name)) {
+        if (auto problem = parseValue(*ref, trim(value))) throw Failure{std::string(name) + ": " + *problem};
+        return;
     }
     platform::SceneObject& object = requireObject(name);
     if (auto problem = setObjectState(object, value)) throw Failure{std::string(name) + ": " + *problem};

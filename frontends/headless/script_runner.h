@@ -3,6 +3,7 @@
 // or typed. Commands that fail print "error: ..." and the run goes on.
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,7 @@ private:
 
     platform::Scene& currentScene();
     platform::Component& singleInstance(std::string_view className);
+    std::optional<platform::ValueRef> plainValue(std::string_view name);
     platform::SceneObject* resolveObject(std::string_view name);
     platform::SceneObject& requireObject(std::string_view name);
     void runFrames(std::uint64_t count);
