@@ -51,6 +51,8 @@ private:
     platform::SceneObject& requireObject(std::string_view name);
     void runFrames(std::uint64_t count);
     void reportSceneErrors();
+    // Fails with the reason when object takes no input (hidden, not pressable, behind a modal object).
+    void requireInput(const platform::SceneObject& object, std::string_view name, const platform::SceneObject* topModal);
 
     game::Session& session_;
     std::ostream& out_;

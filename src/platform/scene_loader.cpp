@@ -186,6 +186,10 @@ private:
                 if (expect(value.is_string(), origin, key, "a text key")) object.captionKey = value.get<std::string>();
             } else if (key == "picture") {
                 if (expect(value.is_string(), origin, key, "a picture name")) object.picture = value.get<std::string>();
+            } else if (key == "style") {
+                if (expect(value.is_string(), origin, key, "a style name")) object.style = value.get<std::string>();
+            } else if (key == "modal") {
+                if (expect(value.is_boolean(), origin, key, "true or false")) object.modal = value.get<bool>();
             } else if (key == "layout") {
                 if (expect(value.is_array() && value.size() == 4 &&
                                std::all_of(value.begin(), value.end(), [](const json& v) { return v.is_number(); }),

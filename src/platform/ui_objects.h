@@ -57,6 +57,11 @@ public:
     std::string caption;  // the caption's text in the current language
     std::string picture;
     Layout layout;
+    // A look the renderer draws the object with; the game itself never reads it.
+    std::string style;
+    // While a modal object is active, input goes only to objects inside the
+    // topmost one (see platform/input_rule.h).
+    bool modal = false;
 
 private:
     std::string name_;

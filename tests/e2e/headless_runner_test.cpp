@@ -86,7 +86,7 @@ set Canvas/Essen/Apfel colour=red
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output,
               "error: nothing called \"Stats.Nope\"\n"
-              "error: button \"Canvas/Essen/Apfel\" is not shown\n"
+              "error: button \"Canvas/Essen/Apfel\" is hidden\n"
               "error: unknown component class \"Nope\"\n"
               "error: Stats.Geld: expected a 64-bit whole number\n"
               "error: frames takes a whole number\n"
@@ -109,10 +109,24 @@ log
 )");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output,
-              "error: no shown, pressable button calls Essenshop.Apfel\n"
+              "error: no button taking input calls Essenshop.Apfel (button \"Canvas/Essen/Apfel\" is hidden)\n"
               "Stats.Geld = 9\n"
               "Essenshop.NudelnKnopf = shown=true active=true pressable=false\n"
-              "error: no shown, pressable button calls Essenshop.Nudeln\n");
+              "error: no button taking input calls Essenshop.Nudeln (button \"Canvas/Essen/Nudeln\" is not pressable)\n");
+}
+
+TEST_F(HeadlessRunner, ObjectsOnAHiddenScreenTakeNoInput) {
+    const RunResult run = runScript(R"(frames 1
+slide Canvas/Bankscreen/Einzahlenslider 1
+print Canvas/Bankscreen/Einzahlenslider
+type Canvas/Codes/Codefeld hallo
+print Canvas/Codes/Codefeld
+)");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("error: slider \"Canvas/Bankscreen/Einzahlenslider\" is hidden\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("error: input \"Canvas/Codes/Codefeld\" is hidden\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Canvas/Bankscreen/Einzahlenslider = shown=true active=false value=0"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("hallo"), std::string::npos) << run.output;
 }
 
 }  // namespace

@@ -51,6 +51,21 @@ TEST(SceneLoader, BindsFieldsReferencesAndButtons) {
     EXPECT_FALSE(scene.find("Root/Tafel")->shown());
 }
 
+TEST(SceneLoader, ReadsStyleAndModalOnAnyObject) {
+    auto result = load(R"({"objects": [{"name": "Root", "style": "paper", "children": [
+        {"name": "Dialog", "modal": true, "children": [{"name": "Ok", "kind": "button", "style": "primary", "modal": false}]},
+        {"name": "Plain", "kind": "label"}
+    ]}]})");
+    ASSERT_TRUE(result.scene) << allErrors(result);
+    const auto& scene = *result.scene;
+    EXPECT_EQ(scene.find("Root")->style, "paper");
+    EXPECT_TRUE(scene.find("Root/Dialog")->modal);
+    EXPECT_EQ(scene.find("Root/Dialog/Ok")->style, "primary");
+    EXPECT_FALSE(scene.find("Root/Dialog/Ok")->modal);
+    EXPECT_EQ(scene.find("Root/Plain")->style, "");
+    EXPECT_FALSE(scene.find("Root/Plain")->modal);
+}
+
 TEST(SceneLoader, RejectsBadDataWithFileObjectAndProblem) {
     struct Case {
         const char* what;
@@ -84,6 +99,8 @@ TEST(SceneLoader, RejectsBadDataWithFileObjectAndProblem) {
          "the scene holds 0 Probe components"},
         {"show nowhere", R"({"objects": [{"name": "K", "kind": "button", "onPress": [{"show": "X"}]}]})", "K: show: no object at \"X\""},
         {"onPress on a panel", R"({"objects": [{"name": "K", "onPress": []}]})", "unknown key \"onPress\" for a panel"},
+        {"style not a text", R"({"objects": [{"name": "A", "style": 3}]})", "A: \"style\" must be a style name"},
+        {"modal not a flag", R"({"objects": [{"name": "A", "modal": "yes"}]})", "A: \"modal\" must be true or false"},
         {"missing include", R"({"objects": [{"name": "A", "children": [{"include": "nope/none.json"}]}]})",
          "A: cannot read included file \"nope/none.json\""},
     };
