@@ -1,5 +1,6 @@
 // pfand: the game's command-line entry.
-//   pfand [--headless] [--data-dir DIR] [--script FILE]   play (text runner)
+//   pfand [--headless] [--data-dir DIR] [--script FILE]   play: the game window when
+//                                                         there is a display, else the text runner
 //   pfand save [--data-dir DIR] [--password P] ...        the save tool
 #include <unistd.h>
 
@@ -13,6 +14,9 @@
 #include "platform/open_link.h"
 #include "platform/settings.h"
 #include "script_runner.h"
+#ifdef PFAND_HAVE_WINDOW
+#include "desktop_main.h"
+#endif
 
 namespace {
 
@@ -20,6 +24,7 @@ struct Options {
     std::string dataDir;
     std::string script;
     std::string assetsDir;
+    bool headless = false;
 };
 
 int usage(const std::string& problem) {
@@ -81,7 +86,10 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto next = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
-        if (arg == "--headless") continue;
+        if (arg == "--headless") {
+            options.headless = true;
+            continue;
+        }
         if (arg == "--data-dir" || arg == "--script" || arg == "--assets") {
             const std::string* value = next();
             if (!value) return usage(arg + " needs a value");
@@ -93,5 +101,11 @@ int main(int argc, char** argv) {
             return usage("unknown argument " + arg);
         }
     }
+#ifdef PFAND_HAVE_WINDOW
+    if (!options.headless) {
+        const desktop::WindowOptions window{options.dataDir, options.script, options.assetsDir};
+        if (auto status = desktop::runInWindow(window)) return *status;
+    }
+#endif
     return runHeadless(options);
 }

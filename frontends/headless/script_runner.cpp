@@ -72,14 +72,20 @@ bool ScriptRunner::execute(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty() || line.front() == '#') return true;
     auto [command, rest] = splitWord(line);
+    bool ok = true;
     try {
         dispatch(command, rest);
-        return true;
     } catch (const Failure& failure) {
         out_ << "error: " << failure.message << '\n';
         failed_ = true;
-        return false;
+        ok = false;
     }
+    if (afterCommand) afterCommand();
+    return ok;
+}
+
+void ScriptRunner::addCommand(std::string name, std::string helpLine, ExtraCommand run) {
+    extras_[std::move(name)] = Extra{std::move(helpLine), std::move(run)};
 }
 
 void ScriptRunner::dispatch(std::string_view command, std::string_view rest) {
@@ -97,6 +103,10 @@ void ScriptRunner::dispatch(std::string_view command, std::string_view rest) {
     if (command == "help") return help();
     if (command == "quit") {
         quit_ = true;
+        return;
+    }
+    if (auto extra = extras_.find(command); extra != extras_.end()) {
+        if (auto problem = extra->second.run(rest)) throw Failure{*problem};
         return;
     }
     throw Failure{"unknown command \"" + std::string(command) + "\" (try help)"};
@@ -225,7 +235,10 @@ void ScriptRunner::type(std::string_view rest) {
 }
 
 void ScriptRunner::runFrames(std::uint64_t count) {
-    for (std::uint64_t i = 0; i < count && !quit_; ++i) session_.runFrame();
+    for (std::uint64_t i = 0; i < count && !quit_; ++i) {
+        session_.runFrame();
+        if (afterFrame) afterFrame();
+    }
 }
 
 void ScriptRunner::frames(std::string_view rest) {
@@ -239,7 +252,10 @@ void ScriptRunner::wait(std::string_view rest) {
     if (!parseWhole(trim(rest), seconds) || !std::isfinite(seconds) || seconds < 0)
         throw Failure{"wait takes a number of seconds"};
     const platform::Duration until = session_.clock().now() + platform::secondsToDuration(seconds);
-    while (session_.clock().now() < until) session_.runFrame();
+    while (session_.clock().now() < until) {
+        session_.runFrame();
+        if (afterFrame) afterFrame();
+    }
 }
 
 // Class.value (process-wide) or Class.field (a plain field of the single instance).
@@ -314,6 +330,7 @@ void ScriptRunner::help() {
             "  frames N | wait SECONDS  let time pass (frames of 1/60 s)\n"
             "  print NAME | set NAME VALUE   Class.value, Class.field or an object path\n"
             "  screen | log | scene N | quit\n";
+    for (const auto& [name, extra] : extras_) out_ << "  " << extra.helpLine << '\n';
 }
 
 }  // namespace headless

@@ -1,7 +1,9 @@
 #pragma once
 // The headless runner's command interpreter: one command a line, as a script
 // or typed. Commands that fail print "error: ..." and the run goes on.
+#include <functional>
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +25,13 @@ public:
     // With a prompt, each line is asked for with it (a player at a terminal).
     int run(std::istream& in, std::string_view prompt = {});
     bool quitRequested() const { return quit_; }
+    // A command a front end adds (the window's "shot"); it returns the problem, or nothing.
+    using ExtraCommand = std::function<std::optional<std::string>(std::string_view rest)>;
+    void addCommand(std::string name, std::string helpLine, ExtraCommand run);
+    // The game window draws through these: after each frame the runner runs,
+    // and after each command line.
+    std::function<void()> afterFrame;
+    std::function<void()> afterCommand;
     bool anyFailed() const { return failed_; }
 
 private:
@@ -57,6 +66,11 @@ private:
     game::Session& session_;
     std::ostream& out_;
     std::shared_ptr<platform::RecordingLogSink> log_;
+    struct Extra {
+        std::string helpLine;
+        ExtraCommand run;
+    };
+    std::map<std::string, Extra, std::less<>> extras_;
     bool quit_ = false;
     bool failed_ = false;
 };

@@ -1,0 +1,146 @@
+#include "desktop_main.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+#include "game/session.h"
+#include "game_window.h"
+#include "platform/music_player.h"
+#include "platform/settings.h"
+#include "script_runner.h"
+#include "sdl_music_player.h"
+#include "sdl_platform.h"
+
+namespace desktop {
+
+namespace {
+bool displayNamed() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+// The game's own music loop; silent until the loop is composed in code.
+MusicSamples gameMusic() { return {}; }
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+    return text;
+}
+
+int playInteractively(game::Session& session, GameWindow& window) {
+    const Uint64 frequency = SDL_GetPerformanceFrequency();
+    while (!window.closeRequested()) {
+        const Uint64 begun = SDL_GetPerformanceCounter();
+        session.runFrame();
+        window.drawFrame(session.loop().scene(), PointerInput::player);
+        if (!window.hasVsync()) {
+            // No vertical sync to wait for: hold the frame to about 1/60 s.
+            const double spent = static_cast<double>(SDL_GetPerformanceCounter() - begun) / static_cast<double>(frequency);
+            if (spent < 1.0 / 60) SDL_Delay(static_cast<Uint32>((1.0 / 60 - spent) * 1000));
+        }
+    }
+    return 0;
+}
+
+int playScript(game::Session& session, GameWindow& window, const std::string& file) {
+    std::ifstream script(file);
+    if (!script) {
+        std::cerr << "pfand: cannot read script " << file << '\n';
+        return 1;
+    }
+    headless::ScriptRunner runner(session, std::cout);
+    auto draw = [&](const std::filesystem::path* shot = nullptr) {
+        return window.drawFrame(session.loop().scene(), PointerInput::ignored, shot);
+    };
+    // Long waits draw once a second of game time, so the window stays alive
+    // without drawing thousands of frames nobody sees.
+    int framesSinceDrawn = 0;
+    runner.afterFrame = [&] {
+        if (++framesSinceDrawn < 60) return;
+        framesSinceDrawn = 0;
+        draw();
+    };
+    runner.afterCommand = [&] {
+        framesSinceDrawn = 0;
+        draw();
+    };
+    runner.addCommand("shot", "shot FILE.png            write a screenshot of the window",
+                      [&](std::string_view rest) -> std::optional<std::string> {
+                          const std::filesystem::path path(trimmed(rest));
+                          if (path.empty()) return "shot takes a file name";
+                          return draw(&path);
+                      });
+    return runner.run(script);
+}
+}  // namespace
+
+std::optional<int> runInWindow(const WindowOptions& options) {
+    if (!displayNamed()) return std::nullopt;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::cerr << "pfand: the display cannot be used (" << SDL_GetError() << "), playing in the terminal\n";
+        return std::nullopt;
+    }
+    struct SdlQuit {
+        ~SdlQuit() { SDL_Quit(); }
+    } sdlQuit;
+    const bool scripted = !options.script.empty();
+    const std::filesystem::path assets = options.assetsDir.empty() ? platform::assetsDir() : std::filesystem::path(options.assetsDir);
+    if (!options.dataDir.empty()) platform::setDataDir(options.dataDir);
+    else if (auto folder = preferencesFolder()) platform::setDataDir(*folder);
+
+    auto logSink = std::make_shared<SdlLogSink>();
+    platform::log::addSink(logSink);
+    struct SinkRemoval {
+        std::shared_ptr<SdlLogSink> sink;
+        ~SinkRemoval() { platform::log::removeSink(sink); }
+    } sinkRemoval{logSink};
+    // A script means what it means in the terminal: links are only logged.
+    if (scripted) platform::setLinkOpener(std::make_unique<platform::LoggingLinkOpener>());
+    else platform::setLinkOpener(std::make_unique<SdlLinkOpener>());
+    // Before the game scene loads: its music component takes the player when it is created.
+    platform::setMusicPlayer(std::make_unique<SdlMusicPlayer>(gameMusic()));
+
+    WindowLook look;
+    if (auto problem = look.theme.loadFile(assets / "theme.json")) {
+        std::cerr << "pfand: " << *problem << '\n';
+        return 1;
+    }
+    if (auto problem = look.fonts.check()) {
+        std::cerr << "pfand: " << *problem << '\n';
+        return 1;
+    }
+    look.pictures = assets / "pictures";
+
+    game::Session session(assets, scripted ? game::ClockKind::virtual_ : game::ClockKind::real);
+    GameWindow* shown = nullptr;
+    auto previous = session.loop().onSceneLoaded;
+    session.loop().onSceneLoaded = [previous, &shown](platform::Scene& scene) {
+        if (previous) previous(scene);
+        if (shown) shown->sceneChanged();
+    };
+    if (auto problem = session.start()) {
+        std::cerr << "pfand: " << *problem << '\n';
+        return 1;
+    }
+    look.glyphs = glyphRanges(session.languages());
+    std::string problem;
+    auto window = GameWindow::open(std::move(look), problem);
+    if (!window) {
+        std::cerr << "pfand: " << problem << '\n';
+        return 1;
+    }
+    shown = window.get();
+    const int status = scripted ? playScript(session, *window, options.script) : playInteractively(session, *window);
+    shown = nullptr;
+    // The player and the window go before SDL does.
+    window.reset();
+    platform::setMusicPlayer(nullptr);
+    return status;
+}
+
+}  // namespace desktop

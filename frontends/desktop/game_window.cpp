@@ -1,0 +1,156 @@
+#include "game_window.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <imgui_impl_sdl.h>
+#include <imgui_impl_sdlrenderer.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace desktop {
+
+namespace {
+// The window starts at the canvas size, or smaller, keeping the shape, when the
+// screen is not that tall.
+void startSize(int& width, int& height) {
+    width = static_cast<int>(kCanvasWidth);
+    height = static_cast<int>(kCanvasHeight);
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.h <= 0) return;
+    const float room = static_cast<float>(usable.h) * 0.95f;
+    if (room >= kCanvasHeight) return;
+    height = static_cast<int>(room);
+    width = static_cast<int>(room * kCanvasWidth / kCanvasHeight);
+}
+
+// Bars beside the canvas: the background, a little darker.
+void clearColour(Colour background, Uint8& r, Uint8& g, Uint8& b) {
+    r = static_cast<Uint8>((background & 0xFF) * 6 / 10);
+    g = static_cast<Uint8>((background >> 8 & 0xFF) * 6 / 10);
+    b = static_cast<Uint8>((background >> 16 & 0xFF) * 6 / 10);
+}
+}  // namespace
+
+std::unique_ptr<GameWindow> GameWindow::open(WindowLook look, std::string& problem) {
+    std::unique_ptr<GameWindow> window(new GameWindow());
+    window->look_ = std::move(look);
+    int width = 0, height = 0;
+    startSize(width, height);
+    window->window_ = SDL_CreateWindow("pfand", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window->window_) {
+        problem = std::string("cannot open the window: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_SetWindowMinimumSize(window->window_, static_cast<int>(kCanvasWidth / 4), static_cast<int>(kCanvasHeight / 4));
+    window->renderer_ = SDL_CreateRenderer(window->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    // Without a GPU (a plain X server, Xvfb) the software renderer draws the same.
+    if (!window->renderer_) window->renderer_ = SDL_CreateRenderer(window->window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!window->renderer_) {
+        problem = std::string("cannot draw in the window: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(window->renderer_, &info) == 0) window->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // nothing of the window is kept between runs
+    io.LogFilename = nullptr;
+    ImGui::StyleColorsDark();
+    ImGui_ImplSDL2_InitForSDLRenderer(window->window_);
+    ImGui_ImplSDLRenderer_Init(window->renderer_);
+    window->imguiReady_ = true;
+
+    window->fonts_ = std::make_unique<FontSet>(window->look_.fonts, window->look_.glyphs, window->look_.theme.fonts());
+    window->pictures_ = std::make_unique<PictureCache>(window->renderer_, window->look_.pictures);
+    window->view_ = std::make_unique<SceneView>(window->look_.theme, *window->fonts_, *window->pictures_);
+    return window;
+}
+
+GameWindow::~GameWindow() {
+    view_.reset();
+    pictures_.reset();
+    if (imguiReady_) {
+        ImGui_ImplSDLRenderer_Shutdown();
+        ImGui_ImplSDL2_Shutdown();
+        ImGui::DestroyContext();
+    }
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+}
+
+void GameWindow::pollEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        ImGui_ImplSDL2_ProcessEvent(&event);
+        if (event.type == SDL_QUIT) closeRequested_ = true;
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
+            event.window.windowID == SDL_GetWindowID(window_))
+            closeRequested_ = true;
+    }
+}
+
+std::optional<std::string> GameWindow::drawFrame(platform::Scene* scene, PointerInput input,
+                                                 const std::filesystem::path* shot) {
+    pollEvents();
+    int windowW = 0, windowH = 0, pixelsW = 0, pixelsH = 0;
+    SDL_GetWindowSize(window_, &windowW, &windowH);
+    SDL_GetRendererOutputSize(renderer_, &pixelsW, &pixelsH);
+    const float framebufferScale = windowW > 0 ? static_cast<float>(pixelsW) / static_cast<float>(windowW) : 1.0f;
+    const CanvasFit fit = CanvasFit::into(static_cast<float>(windowW), static_cast<float>(windowH));
+    const float pixelScale = fit.scale * framebufferScale;
+
+    // Fonts and pictures follow the window's pixel scale, so text and pictures stay sharp.
+    const bool fontsRebuilt = fonts_->buildFor(pixelScale);
+    if (fontsRebuilt) ImGui_ImplSDLRenderer_DestroyFontsTexture();
+    if (scene != boundScene_ || generation_ != boundGeneration_) {
+        view_->bind(scene);
+        boundScene_ = scene;
+        boundGeneration_ = generation_;
+        boundPixelScale_ = pixelScale;
+    } else if (fontsRebuilt || std::abs(pixelScale - boundPixelScale_) > 0.01f) {
+        pictures_->clear();
+        view_->bindResources(pixelScale);
+        boundPixelScale_ = pixelScale;
+    }
+
+    ImGui_ImplSDLRenderer_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGuiIO& io = ImGui::GetIO();
+    // The SDL backend asks OpenGL for the drawable size; the renderer knows it for sure.
+    io.DisplayFramebufferScale = ImVec2(framebufferScale, framebufferScale);
+    io.FontGlobalScale = 1.0f / framebufferScale;
+    ImGui::NewFrame();
+    view_->frame(fit, input);
+    ImGui::Render();
+
+    Uint8 r = 0, g = 0, b = 0;
+    clearColour(look_.theme.background(), r, g, b);
+    SDL_SetRenderDrawColor(renderer_, r, g, b, 255);
+    SDL_RenderClear(renderer_);
+    ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+    std::optional<std::string> problem;
+    // Read before presenting: after a present the back buffer's content is undefined.
+    if (shot) problem = writeShot(*shot);
+    SDL_RenderPresent(renderer_);
+    return problem;
+}
+
+std::optional<std::string> GameWindow::writeShot(const std::filesystem::path& file) {
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 24, SDL_PIXELFORMAT_RGB24);
+    if (!surface) return std::string("shot: ") + SDL_GetError();
+    std::optional<std::string> problem;
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, surface->pixels, surface->pitch) != 0)
+        problem = std::string("shot: cannot read the window: ") + SDL_GetError();
+    else if (IMG_SavePNG(surface, file.c_str()) != 0)
+        problem = "shot: cannot write " + file.string() + ": " + IMG_GetError();
+    SDL_FreeSurface(surface);
+    return problem;
+}
+
+}  // namespace desktop

@@ -1,0 +1,86 @@
+#pragma once
+// The generic renderer of a scene: draws whatever the scene holds, at each
+// object's layout, in tree order, with the look the theme gives its kind and
+// style, and routes the player's pointer and keys to the objects that accept
+// input. Knows no screen of the game.
+//
+// Everything is bound once when a scene is bound (objects, styles, places) and
+// when the pixel scale changes (fonts, pictures); a frame only walks the bound
+// items and allocates nothing once the scene has been drawn.
+#include <cstddef>
+#include <vector>
+
+#include <imgui.h>
+
+#include "canvas_fit.h"
+#include "font_set.h"
+#include "picture_cache.h"
+#include "platform/scene.h"
+#include "theme.h"
+
+struct SDL_Texture;
+
+namespace desktop {
+
+enum class PointerInput { player, ignored };
+
+class SceneView {
+public:
+    SceneView(const Theme& theme, FontSet& fonts, PictureCache& pictures)
+        : theme_(theme), fonts_(fonts), pictures_(pictures) {}
+
+    // Binds every object of scene (null: nothing to draw).
+    void bind(platform::Scene* scene);
+    // Binds fonts and pictures rasterised for pixelScale (window pixels per canvas unit).
+    void bindResources(float pixelScale);
+
+    // Draws the scene and handles the pointer; between ImGui::NewFrame and ImGui::Render.
+    void frame(const CanvasFit& fit, PointerInput input);
+
+    std::size_t itemCount() const { return items_.size(); }
+    std::size_t drawnLastFrame() const { return drawn_; }
+
+private:
+    struct Rect {
+        float x = 0, y = 0, w = 0, h = 0;
+        bool contains(float px, float py) const { return px >= x && py >= y && px < x + w && py < y + h; }
+    };
+    struct Item {
+        platform::SceneObject* object = nullptr;
+        const Style* style = nullptr;
+        std::size_t subtreeEnd = 0;  // index after the last item below this one
+        bool modal = false;
+        Rect box, picture, text;     // in canvas units
+        Rect textAlone;              // the text's place when the picture is missing
+        ImFont* font = nullptr;
+        SDL_Texture* texture = nullptr;
+        SDL_Texture* lock = nullptr;
+        int input = -1;              // index into inputs_ for input fields
+    };
+    struct InputState {
+        std::vector<char> buffer;
+        bool editing = false;
+    };
+
+    void placeParts(Item& item) const;
+    void drawItem(ImDrawList& list, const CanvasFit& fit, Item& item, bool reachable);
+    void drawPanel(ImDrawList& list, const CanvasFit& fit, const Item& item, float opacity, Colour fill);
+    void drawPicture(ImDrawList& list, const CanvasFit& fit, const Item& item, float opacity);
+    void drawCaption(ImDrawList& list, const CanvasFit& fit, const Item& item, const std::string& text, float opacity);
+    void drawSlider(ImDrawList& list, const CanvasFit& fit, const Item& item);
+    void drawInput(ImDrawList& list, const CanvasFit& fit, Item& item, bool reachable);
+    void handlePointer(const CanvasFit& fit);
+    const Item* topmostAt(float x, float y) const;
+
+    const Theme& theme_;
+    FontSet& fonts_;
+    PictureCache& pictures_;
+    std::vector<Item> items_;
+    std::vector<InputState> inputs_;
+    // Items drawn this frame that take the pointer, in drawing order.
+    std::vector<const Item*> reachable_;
+    const Item* held_ = nullptr;
+    std::size_t drawn_ = 0;
+};
+
+}  // namespace desktop

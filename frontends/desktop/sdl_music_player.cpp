@@ -1,0 +1,71 @@
+#include "sdl_music_player.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/debug_log.h"
+
+namespace desktop {
+
+SdlMusicPlayer::SdlMusicPlayer(MusicSamples samples) : samples_(std::move(samples)) {
+    if (samples_.interleaved.empty() || samples_.channels < 1 || samples_.channels > 2 || samples_.rate <= 0) {
+        platform::log::info("music: no music loop, playing silently");
+        return;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 ||
+        Mix_OpenAudio(samples_.rate, AUDIO_S16SYS, samples_.channels, 2048) != 0) {
+        platform::log::warning(std::string("music: no audio device, playing silently: ") + SDL_GetError());
+        return;
+    }
+    deviceOpen_ = true;
+    // The chunk plays straight from our buffer, which lives as long as the player.
+    chunk_ = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(samples_.interleaved.data()),
+                               static_cast<Uint32>(samples_.interleaved.size() * sizeof(std::int16_t)));
+    if (!chunk_) platform::log::warning(std::string("music: the loop could not be loaded: ") + Mix_GetError());
+}
+
+SdlMusicPlayer::~SdlMusicPlayer() {
+    if (channel_ >= 0) Mix_HaltChannel(channel_);
+    if (chunk_) Mix_FreeChunk(chunk_);
+    if (deviceOpen_) {
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+}
+
+void SdlMusicPlayer::setVolume(float volume) {
+    // A NaN from an edited save plays as silence, as in the headless player.
+    volume_ = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
+    applyVolume();
+}
+
+void SdlMusicPlayer::setMute(bool muted) {
+    muted_ = muted;
+    applyVolume();
+}
+
+void SdlMusicPlayer::applyVolume() {
+    if (channel_ < 0) return;
+    Mix_Volume(channel_, muted_ ? 0 : static_cast<int>(std::lround(volume_ * MIX_MAX_VOLUME)));
+}
+
+void SdlMusicPlayer::play() {
+    playing_ = true;
+    if (!chunk_) return;
+    if (channel_ >= 0) Mix_HaltChannel(channel_);
+    channel_ = Mix_PlayChannel(-1, chunk_, -1);
+    if (channel_ < 0) platform::log::warning(std::string("music: could not play: ") + Mix_GetError());
+    applyVolume();
+}
+
+void SdlMusicPlayer::stop() {
+    playing_ = false;
+    if (channel_ >= 0) Mix_HaltChannel(channel_);
+    channel_ = -1;
+}
+
+}  // namespace desktop

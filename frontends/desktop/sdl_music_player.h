@@ -1,0 +1,48 @@
+#pragma once
+// The game window's music player: SDL2_mixer playing the game's own music loop
+// (16-bit samples made in code) on one channel, looping. Without an audio
+// device, or without samples, it keeps the game's state and stays silent.
+#include <cstdint>
+#include <vector>
+
+#include "platform/music_player.h"
+
+struct Mix_Chunk;
+
+namespace desktop {
+
+struct MusicSamples {
+    int rate = 44100;
+    int channels = 2;
+    std::vector<std::int16_t> interleaved;
+};
+
+class SdlMusicPlayer final : public platform::MusicPlayer {
+public:
+    explicit SdlMusicPlayer(MusicSamples samples);
+    ~SdlMusicPlayer() override;
+    SdlMusicPlayer(const SdlMusicPlayer&) = delete;
+    SdlMusicPlayer& operator=(const SdlMusicPlayer&) = delete;
+
+    void setVolume(float volume) override;
+    void setMute(bool muted) override;
+    bool isPlaying() const override { return playing_; }
+    void play() override;
+    void stop() override;
+
+    // Whether sound really comes out (a device opened and samples given).
+    bool audible() const { return chunk_ != nullptr; }
+
+private:
+    void applyVolume();
+
+    MusicSamples samples_;
+    Mix_Chunk* chunk_ = nullptr;
+    bool deviceOpen_ = false;
+    int channel_ = -1;
+    float volume_ = 0;
+    bool muted_ = false;
+    bool playing_ = false;
+};
+
+}  // namespace desktop
