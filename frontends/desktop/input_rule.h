@@ -14,10 +14,7 @@ inline bool acceptsInput(const platform::SceneObject& object) {
 }
 
 // Scene keys the loader adds; read through here so the renderer has one place to change.
-inline const std::string& styleName(const platform::SceneObject&) {
-    static const std::string none;
-    return none;
-}
-inline bool isModal(const platform::SceneObject&) { return false; }
+inline const std::string& styleName(const platform::SceneObject& object) { return object.style; }
+inline bool isModal(const platform::SceneObject& object) { return object.modal; }
 
 }  // namespace desktop
