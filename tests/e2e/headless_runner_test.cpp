@@ -43,6 +43,8 @@ protected:
 TEST_F(HeadlessRunner, BuysFoodAndStarves) {
     const RunResult run = runScript(R"(# a short life
 print Stats.Geld
+# sign-in, then the game scene's first frame
+frames 2
 set Stats.Geld 25
 print Stats.Geld
 frames 1
@@ -71,7 +73,8 @@ print Stats.MomentanesLeben
 }
 
 TEST_F(HeadlessRunner, FailedCommandsPrintErrorsAndSetTheExitStatus) {
-    const RunResult run = runScript(R"(print Stats.Nope
+    const RunResult run = runScript(R"(frames 2
+print Stats.Nope
 press Canvas/Essen/Apfel
 call Nope.x
 set Stats.Geld zwölf
@@ -97,7 +100,8 @@ set Canvas/Essen/Apfel colour=red
 }
 
 TEST_F(HeadlessRunner, PressesButtonsByPathOrByTheirCall) {
-    const RunResult run = runScript(R"(frames 1
+    const RunResult run = runScript(R"(frames 2
+log
 press Essenshop.Apfel
 set Stats.Geld 10
 press Canvas/Main/Menu/ZumEssen
@@ -109,6 +113,9 @@ log
 )");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output,
+              "info game services: client activated\n"
+              "info game services: local player signed in\n"
+              "info Logged in successfully!\n"
               "error: no shown, pressable button calls Essenshop.Apfel\n"
               "Stats.Geld = 9\n"
               "Essenshop.NudelnKnopf = shown=true active=true pressable=false\n"
