@@ -3,11 +3,11 @@
 // and achievements. The game calls these from the main thread and expects the
 // completion callbacks there too.
 //
-// The game only knows this interface. The installed provider keeps the
-// player's profile, scores and unlocks on the device (the data folder); a
-// networked one can take its place without the game changing. A provider
-// without screens of its own shows its lists on the game's own screens, which
-// register themselves here while their scene lives.
+// The game only knows this interface. The front end installs the device's
+// provider (makeDeviceGameServices), which keeps the player's profile, scores
+// and unlocks in the data folder; a networked one can take its place without
+// the game changing. A provider without screens of its own shows its lists on
+// the game's own screens, which register themselves here while their scene lives.
 #include <cstdint>
 #include <functional>
 #include <memory>
