@@ -164,6 +164,24 @@ TEST_F(SqliteServices, AnUnlockIsStoredOnceAndLaterRequestsCostNoDatabaseWork) {
     EXPECT_FALSE(state(*other, "A")->unlocked);
 }
 
+TEST_F(SqliteServices, AnUnlockThatCannotBeWrittenIsNotTriedAgainInEveryFrame) {
+    auto services = provider();
+    ASSERT_TRUE(signIn(*services));
+    // The table goes away behind the provider's back, so the write fails.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DROP TABLE achievements", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    const auto before = services->statementsRun();
+    for (int frame = 0; frame < 60; ++frame) services->unlockAchievement("A");
+    EXPECT_EQ(services->statementsRun(), before + 1);
+    EXPECT_FALSE(state(*services, "A")->unlocked);
+    int warnings = 0;
+    for (const auto& line : log->lines())
+        if (line.level == platform::LogLevel::warning && line.text.starts_with("game services: achievement A not kept: ")) ++warnings;
+    EXPECT_EQ(warnings, 1);
+}
+
 TEST_F(SqliteServices, AFileThatIsNotADatabaseIsMovedAsideAndTheNextSignInStartsAfresh) {
     writeFile("these are not the bytes of a database, just some text that got here\n");
     auto services = provider();
