@@ -32,7 +32,8 @@ std::string signInScene(const std::string& component) {
             {"name": "Offline", "kind": "button", "onPress": [{"call": ")" + component + R"(.playOffline", "on": "Canvas"}]}]}]}]})";
 }
 
-class SignIn : public testing_support::SceneFixture, public ::testing::WithParamInterface<Form> {
+// The shipped settings and an in-memory stand-in for the game services.
+class WithStandIn : public testing_support::SceneFixture {
 protected:
     void SetUp() override {
         platform::settings().loadFile(std::filesystem::path(PFAND_TEST_ASSETS_DIR) / "settings.json");
@@ -40,10 +41,14 @@ protected:
         services = owned.get();
         platform::setGameServices(std::move(owned));
     }
-    void loadForm() { load(signInScene(GetParam().component), 0); }
     int sceneIndex() const { return loop.scene()->index; }
 
     platform::LocalGameServices* services = nullptr;
+};
+
+class SignIn : public WithStandIn, public ::testing::WithParamInterface<Form> {
+protected:
+    void loadForm() { load(signInScene(GetParam().component), 0); }
 };
 
 TEST_P(SignIn, SuccessLogsTheFormsLineAndLoadsTheGameSceneInTheNextFrame) {
@@ -112,26 +117,17 @@ INSTANTIATE_TEST_SUITE_P(BothForms, SignIn,
                                            Form{"PlayGamesController", "Eingeloggt in Google Play Games", false}),
                          [](const auto& row) { return std::string(row.param.component); });
 
-class ShippedSignIn : public testing_support::SceneFixture {
-protected:
-    void SetUp() override {
-        platform::settings().loadFile(std::filesystem::path(PFAND_TEST_ASSETS_DIR) / "settings.json");
-        auto owned = std::make_unique<platform::LocalGameServices>();
-        services = owned.get();
-        platform::setGameServices(std::move(owned));
-    }
-    platform::LocalGameServices* services = nullptr;
-};
+using ShippedSignIn = WithStandIn;
 
 TEST_F(ShippedSignIn, ASecondStartOfTheKeepingFormOnlyAuthenticates) {
     ASSERT_TRUE(loop.loadScene(0).empty());
     frames(2);
-    ASSERT_EQ(loop.scene()->index, 1);
+    ASSERT_EQ(sceneIndex(), 1);
     EXPECT_NE(GPGSAuthentication::platform, nullptr);
     // The sign-in scene shown again in the same process.
     ASSERT_TRUE(loop.loadScene(0).empty());
     frames(2);
-    EXPECT_EQ(loop.scene()->index, 1);
+    EXPECT_EQ(sceneIndex(), 1);
     EXPECT_EQ(services->activations(), 1);
     EXPECT_EQ(services->authentications(), 2);
     EXPECT_EQ(loggedCount(LogLevel::info, "Logged in successfully!"), 2);
@@ -141,7 +137,7 @@ TEST_F(ShippedSignIn, TheSettingUpFormActivatesOnEveryStart) {
     for (int start = 0; start < 2; ++start) {
         load(signInScene("PlayGamesController"), 0);
         frames(2);
-        EXPECT_EQ(loop.scene()->index, 1);
+        EXPECT_EQ(sceneIndex(), 1);
     }
     EXPECT_EQ(services->activations(), 2);
     EXPECT_EQ(services->authentications(), 2);
