@@ -123,7 +123,8 @@ log
 }
 
 TEST_F(HeadlessRunner, ObjectsOnAHiddenScreenTakeNoInput) {
-    const RunResult run = runScript(R"(frames 1
+    // The sign-in scene hands over to the game scene in the second frame.
+    const RunResult run = runScript(R"(frames 2
 slide Canvas/Bankscreen/Einzahlenslider 1
 print Canvas/Bankscreen/Einzahlenslider
 type Canvas/Codes/Codefeld hallo
