@@ -1,0 +1,163 @@
+// The renderer's pointer routing, driven through Dear ImGui without a window:
+// presses reach only shown, pressable buttons, the topmost one under the
+// pointer, and sliders follow a drag unless the theme makes them bars.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "font_set.h"
+#include "picture_cache.h"
+#include "scene_view.h"
+#include "theme.h"
+
+namespace {
+
+using namespace desktop;
+using platform::Binding;
+
+class SceneViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(540, 960);
+        io.DeltaTime = 1.0f / 60;
+        ASSERT_FALSE(theme_.loadJson(nlohmann::json::parse(R"({"kinds": {"slider": {"bar": false}}})")));
+        fonts_ = std::make_unique<FontSet>(FontFiles{}, glyphRanges(platform::LanguageTables{}), theme_.fonts());
+        fonts_->buildFor(1);
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        // No renderer: no picture exists, so none is ever turned into a texture.
+        pictures_ = std::make_unique<PictureCache>(nullptr, "/nonexistent");
+        view_ = std::make_unique<SceneView>(theme_, *fonts_, *pictures_);
+
+        auto& canvas = scene_.addRoot(std::make_unique<platform::Panel>("Canvas", platform::ObjectKind::panel));
+        canvas.layout = {0, 0, 540, 960};
+        screen_ = &canvas.addChild(std::make_unique<platform::Panel>("Screen", platform::ObjectKind::panel));
+        screen_->layout = {0, 0, 540, 960};
+        target_ = &canvas.addChild(std::make_unique<platform::Panel>("Target", platform::ObjectKind::panel));
+        lower_ = addButton("Lower", {20, 100, 200, 60});
+        upper_ = addButton("Upper", {100, 120, 200, 60});  // overlaps Lower, drawn after it
+        auto& slider = screen_->addChild(std::make_unique<platform::Slider>("Amount"));
+        slider.layout = {20, 400, 500, 40};
+        slider_ = static_cast<platform::Slider*>(&slider);
+        slider_->setMaximum(1000);
+        view_->bind(&scene_);
+    }
+    void TearDown() override {
+        view_.reset();
+        ImGui::DestroyContext();
+    }
+
+    platform::Button* addButton(const std::string& name, platform::Layout layout) {
+        auto& object = screen_->addChild(std::make_unique<platform::Button>(name));
+        object.layout = layout;
+        auto* button = static_cast<platform::Button*>(&object);
+        Binding hide;
+        hide.action = Binding::Action::hide;
+        hide.target = target_;
+        button->addBinding(hide);
+        return button;
+    }
+
+    void frame(float x, float y, bool down, PointerInput input = PointerInput::player) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = ImVec2(x, y);
+        io.MouseDown[0] = down;
+        ImGui::NewFrame();
+        view_->frame(CanvasFit::into(540, 960), input);
+        ImGui::Render();
+    }
+    // A tap: down and up at the same place, one frame each.
+    void tap(float x, float y, PointerInput input = PointerInput::player) {
+        frame(x, y, false, input);
+        frame(x, y, true, input);
+        frame(x, y, false, input);
+    }
+    bool pressed() const { return !target_->shown(); }
+
+    Theme theme_;
+    std::unique_ptr<FontSet> fonts_;
+    std::unique_ptr<PictureCache> pictures_;
+    std::unique_ptr<SceneView> view_;
+    platform::Scene scene_;
+    platform::SceneObject* screen_ = nullptr;
+    platform::SceneObject* target_ = nullptr;
+    platform::Button* lower_ = nullptr;
+    platform::Button* upper_ = nullptr;
+    platform::Slider* slider_ = nullptr;
+};
+
+TEST_F(SceneViewTest, TapOnAButtonRunsItsBindings) {
+    tap(50, 110);
+    EXPECT_TRUE(pressed());
+}
+
+TEST_F(SceneViewTest, NothingReachesButtonsThatAreNotPressableOrNotShown) {
+    lower_->setPressable(false);
+    tap(50, 110);
+    EXPECT_FALSE(pressed());
+    lower_->setPressable(true);
+    screen_->hide();
+    tap(50, 110);
+    EXPECT_FALSE(pressed());
+}
+
+TEST_F(SceneViewTest, TheTopmostButtonTakesTheTap) {
+    // Lower shows the target again when pressed, Upper hides it.
+    lower_->addBinding(Binding{Binding::Action::show, nullptr, 0, "", 0, target_});
+    tap(150, 140);  // inside both
+    EXPECT_TRUE(pressed()) << "the lower button was pressed too, or instead";
+}
+
+TEST_F(SceneViewTest, ALockedUpperButtonLetsTheTapThroughToTheOneBelow) {
+    upper_->setPressable(false);
+    tap(150, 140);
+    EXPECT_TRUE(pressed());
+}
+
+TEST_F(SceneViewTest, ReleasingOutsideTheButtonIsNoPress) {
+    frame(50, 110, false);
+    frame(50, 110, true);
+    frame(400, 800, false);
+    EXPECT_FALSE(pressed());
+}
+
+TEST_F(SceneViewTest, ScriptedRunsIgnoreThePointer) {
+    tap(50, 110, PointerInput::ignored);
+    EXPECT_FALSE(pressed());
+}
+
+TEST_F(SceneViewTest, DraggingASliderSetsItsValueAlongItsRange) {
+    frame(20 + 125, 420, false);
+    frame(20 + 125, 420, true);
+    EXPECT_FLOAT_EQ(slider_->value(), 250);
+    frame(20 + 375, 420, true);
+    EXPECT_FLOAT_EQ(slider_->value(), 750);
+    frame(600, 420, true);  // past the end: held at the maximum
+    EXPECT_FLOAT_EQ(slider_->value(), 1000);
+    frame(600, 420, false);
+    frame(20, 800, true);  // a new press elsewhere does not move it
+    EXPECT_FLOAT_EQ(slider_->value(), 1000);
+}
+
+TEST_F(SceneViewTest, ABarTakesNoDrag) {
+    ASSERT_FALSE(theme_.loadJson(nlohmann::json::parse(R"({"kinds": {"slider": {"bar": true}}})")));
+    view_->bind(&scene_);
+    frame(145, 420, false);
+    frame(145, 420, true);
+    EXPECT_FLOAT_EQ(slider_->value(), 0);
+}
+
+TEST_F(SceneViewTest, BindsEveryObjectAndDrawsOnlyTheShownOnes) {
+    frame(0, 0, false);
+    EXPECT_EQ(view_->itemCount(), 6u);
+    EXPECT_EQ(view_->drawnLastFrame(), 6u);
+    screen_->hide();
+    frame(0, 0, false);
+    EXPECT_EQ(view_->drawnLastFrame(), 2u);  // Canvas and Target; the screen's subtree is skipped
+}
+
+}  // namespace
