@@ -46,8 +46,20 @@ SceneObject::~SceneObject() {
 }
 
 std::string SceneObject::path() const {
-    if (parent_ == nullptr) return name_;
-    return parent_->path() + "/" + name_;
+    // A loop, not recursion: how deep a tree may be is no matter of the stack.
+    std::vector<const std::string*> names;
+    std::size_t length = 0;
+    for (const SceneObject* o = this; o != nullptr; o = o->parent_) {
+        names.push_back(&o->name_);
+        length += o->name_.size() + 1;
+    }
+    std::string out;
+    out.reserve(length);
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        if (it != names.rbegin()) out += '/';
+        out += **it;
+    }
+    return out;
 }
 
 bool SceneObject::active() const {
@@ -65,14 +77,14 @@ void SceneObject::setShown(bool shown) {
 
 SceneObject& SceneObject::addChild(std::unique_ptr<SceneObject> child) {
     child->parent_ = this;
+    childrenByName_.try_emplace(child->name_, child.get());
     children_.push_back(std::move(child));
     return *children_.back();
 }
 
 SceneObject* SceneObject::child(std::string_view childName) const {
-    for (const auto& c : children_)
-        if (c->name() == childName) return c.get();
-    return nullptr;
+    auto it = childrenByName_.find(childName);
+    return it != childrenByName_.end() ? it->second : nullptr;
 }
 
 Component& SceneObject::addComponent(std::unique_ptr<Component> component) {
