@@ -145,10 +145,12 @@ private:
         auto start = std::find_if(includeChain_.begin(), includeChain_.end(),
                                   [&identity](const IncludedFile& f) { return f.identity == identity; });
         if (start == includeChain_.end()) return false;
-        std::string cycle;
-        for (auto it = start; it != includeChain_.end(); ++it) cycle += it->name + " -> ";
-        cycle += name;
-        if (reportedCycles_.insert(cycle).second) fail(origin, "include cycle: " + cycle);
+        std::string cycle, files;
+        for (auto it = start; it != includeChain_.end(); ++it) {
+            cycle += it->name + " -> ";
+            files += it->identity.string() + '\n';
+        }
+        if (reportedCycles_.insert(files).second) fail(origin, "include cycle: " + cycle + name);
         return true;
     }
 
@@ -512,7 +514,7 @@ private:
 
     std::filesystem::path baseDir_;
     std::vector<IncludedFile> includeChain_;  // the root file, then each include on the way to the entry
-    std::set<std::string> reportedCycles_;
+    std::set<std::string> reportedCycles_;  // each as the files on its chain
     const ComponentRegistry& registry_;
     FrameLoop* loop_;
     Scene* scene_ = nullptr;

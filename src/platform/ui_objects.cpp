@@ -42,7 +42,26 @@ std::optional<ObjectKind> kindFromName(std::string_view name) {
 SceneObject::~SceneObject() {
     // Components go first: they may still look at their objects while ending.
     components_.clear();
-    children_.clear();
+    if (children_.empty()) return;
+    // The subtree goes with loops, not one nested destructor per level, so its
+    // depth is no matter of the stack. Components end parents first, as a
+    // recursive teardown would, and every object outlives all of them.
+    std::vector<SceneObject*> stack;
+    for (auto it = children_.rbegin(); it != children_.rend(); ++it) stack.push_back(it->get());
+    while (!stack.empty()) {
+        SceneObject* object = stack.back();
+        stack.pop_back();
+        object->components_.clear();
+        for (auto it = object->children_.rbegin(); it != object->children_.rend(); ++it) stack.push_back(it->get());
+    }
+    std::vector<std::unique_ptr<SceneObject>> subtree = std::move(children_);
+    childrenByName_.clear();
+    for (std::size_t i = 0; i < subtree.size(); ++i) {
+        SceneObject& object = *subtree[i];
+        for (auto& child : object.children_) subtree.push_back(std::move(child));
+        object.children_.clear();
+        object.childrenByName_.clear();
+    }
 }
 
 std::string SceneObject::path() const {
