@@ -3,13 +3,14 @@
 //   pfand save [--data-dir DIR] [--password P] ...        the save tool
 #include <unistd.h>
 
-#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../savetool/save_tool.h"
 #include "game/session.h"
+#include "platform/files.h"
 #include "platform/open_link.h"
 #include "platform/settings.h"
 #include "script_runner.h"
@@ -64,11 +65,14 @@ int runHeadless(const Options& options) {
         std::cout << "pfand: you wake up on the street with 1€. Type help for the commands, screen to look around.\n";
         return runner.run(std::cin, "> ");
     }
-    std::ifstream script(options.script);
-    if (!script) {
-        std::cerr << "pfand: cannot read script " << options.script << '\n';
+    // Read whole before the first line runs: a folder, or a read that fails half
+    // way, must not pass for a short script that succeeded.
+    std::string text;
+    if (platform::FileResult read = platform::readWholeFile(options.script, text); !read.ok()) {
+        std::cerr << "pfand: cannot read script " << options.script << " (" << read.error << ")\n";
         return 1;
     }
+    std::istringstream script(text);
     return runner.run(script);
 }
 

@@ -26,8 +26,13 @@ protected:
 
     RunResult runScript(const std::string& script) {
         std::ofstream(dir_ / "script.txt") << script;
+        return runWith("--script '" + (dir_ / "script.txt").string() + "'");
+    }
+
+    // The binary with its data folder and the given arguments (quoted by the caller).
+    RunResult runWith(const std::string& arguments) {
         const std::string command = std::string("'") + PFAND_BINARY + "' --headless --data-dir '" + (dir_ / "data").string() +
-                                    "' --script '" + (dir_ / "script.txt").string() + "' 2>&1";
+                                    "' " + arguments + " 2>&1 </dev/null";
         FILE* pipe = ::popen(command.c_str(), "r");
         RunResult run{"", -1};
         std::array<char, 4096> buffer{};
@@ -127,6 +132,41 @@ print Canvas/Codes/Codefeld
     EXPECT_NE(run.output.find("error: input \"Canvas/Codes/Codefeld\" is hidden\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Canvas/Bankscreen/Einzahlenslider = shown=true active=false value=0"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("hallo"), std::string::npos) << run.output;
+}
+
+TEST_F(HeadlessRunner, RefusesTimesItCannotPass) {
+    // 1e10 s used to pass no time and succeed; 9223372036.8 s overflowed the clock.
+    const RunResult run = runScript(R"(wait 1e10
+wait 9223372036.8
+wait 1000000.5
+wait inf
+wait nan
+wait -1
+frames 18446744073709551615
+frames 60000001
+wait 2
+print Stats.Geld
+)");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output,
+              "error: wait takes at most 1000000 seconds at a time\n"
+              "error: wait takes at most 1000000 seconds at a time\n"
+              "error: wait takes at most 1000000 seconds at a time\n"
+              "error: wait takes a number of seconds\n"
+              "error: wait takes a number of seconds\n"
+              "error: wait takes a number of seconds\n"
+              "error: frames takes at most 60000000 frames at a time\n"
+              "error: frames takes at most 60000000 frames at a time\n"
+              "Stats.Geld = 1\n");
+}
+
+TEST_F(HeadlessRunner, SaysWhenTheScriptCannotBeRead) {
+    std::filesystem::create_directories(dir_ / "folder");
+    for (const auto& script : {dir_ / "folder", dir_ / "missing.txt"}) {
+        const RunResult run = runWith("--script '" + script.string() + "'");
+        EXPECT_EQ(run.status, 1) << script;
+        EXPECT_NE(run.output.find("pfand: cannot read script " + script.string()), std::string::npos) << run.output;
+    }
 }
 
 }  // namespace
