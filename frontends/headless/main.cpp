@@ -52,7 +52,11 @@ int runSaveTool(const std::vector<std::string>& args) {
 
 int runHeadless(const Options& options) {
     if (!options.dataDir.empty()) platform::setDataDir(options.dataDir);
-    platform::setLinkOpener(std::make_unique<platform::LoggingLinkOpener>());
+    // A player at a terminal gets the system's opener; a script or piped input
+    // only logs links, so that no test or batch run starts a browser.
+    const bool interactive = options.script.empty() && ::isatty(STDIN_FILENO);
+    if (interactive) platform::setLinkOpener(std::make_unique<platform::SystemLinkOpener>());
+    else platform::setLinkOpener(std::make_unique<platform::LoggingLinkOpener>());
     game::Session session(options.assetsDir.empty() ? platform::assetsDir() : std::filesystem::path(options.assetsDir),
                           game::ClockKind::virtual_);
     if (auto problem = session.start()) {
@@ -61,7 +65,7 @@ int runHeadless(const Options& options) {
     }
     headless::ScriptRunner runner(session, std::cout);
     if (options.script.empty()) {
-        if (!::isatty(STDIN_FILENO)) return runner.run(std::cin);
+        if (!interactive) return runner.run(std::cin);
         std::cout << "pfand: you wake up on the street with 1€. Type help for the commands, screen to look around.\n";
         return runner.run(std::cin, "> ");
     }
