@@ -169,4 +169,35 @@ TEST_F(HeadlessRunner, SaysWhenTheScriptCannotBeRead) {
     }
 }
 
+TEST_F(HeadlessRunner, OnlyTheTopmostModalObjectTakesInput) {
+    // A game of its own: one screen and a dialog over it.
+    const auto assets = dir_ / "assets";
+    std::filesystem::create_directories(assets / "scenes");
+    std::filesystem::create_directories(assets / "lang" / "de");
+    std::ofstream(assets / "settings.json") << "{}";
+    std::ofstream(assets / "lang" / "languages.json") << R"([{"code": "de"}])";
+    std::ofstream(assets / "scenes" / "game.json") << R"({"objects": [{"name": "Canvas", "children": [
+        {"name": "Screen", "children": [
+            {"name": "Knopf", "kind": "button", "onPress": [{"show": "Canvas/Dialog"}]},
+            {"name": "Regler", "kind": "slider"},
+            {"name": "Feld", "kind": "input"}]},
+        {"name": "Dialog", "modal": true, "shown": false, "style": "dialog", "children": [
+            {"name": "Ok", "kind": "button", "onPress": [{"hide": "Canvas/Dialog"}]}]}]}]})";
+    std::ofstream(dir_ / "script.txt") << R"(press Canvas/Screen/Knopf
+press Canvas/Screen/Knopf
+slide Canvas/Screen/Regler 0.5
+type Canvas/Screen/Feld hallo
+press Canvas/Dialog/Ok
+slide Canvas/Screen/Regler 0.5
+print Canvas/Screen/Regler
+)";
+    const RunResult run = runWith("--assets '" + assets.string() + "' --script '" + (dir_ / "script.txt").string() + "'");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output,
+              "error: button \"Canvas/Screen/Knopf\" is behind Canvas/Dialog\n"
+              "error: slider \"Canvas/Screen/Regler\" is behind Canvas/Dialog\n"
+              "error: input \"Canvas/Screen/Feld\" is behind Canvas/Dialog\n"
+              "Canvas/Screen/Regler = shown=true active=true value=0.5 max=1\n");
+}
+
 }  // namespace
