@@ -212,6 +212,8 @@ void ScriptRunner::slide(std::string_view rest) {
     if (object.kind() != platform::ObjectKind::slider) throw Failure{"\"" + std::string(name) + "\" is not a slider"};
     float number = 0;
     if (auto problem = parseValue(platform::ValueRef(&number), trim(value))) throw Failure{"slide: " + *problem};
+    // No knob stands at nan: it would pass the range check and reach the game as an amount.
+    if (std::isnan(number)) throw Failure{"slide: expected a number, not nan"};
     requireInput(object, name, platform::topmostActiveModal(currentScene()));
     static_cast<platform::Slider&>(object).setValue(number);
 }

@@ -124,6 +124,7 @@ TEST_F(HeadlessRunner, ObjectsOnAHiddenScreenTakeNoInput) {
     const RunResult run = runScript(R"(frames 1
 slide Canvas/Bankscreen/Einzahlenslider 1
 print Canvas/Bankscreen/Einzahlenslider
+slide Canvas/HUD/Energiebalken nan
 type Canvas/Codes/Codefeld hallo
 print Canvas/Codes/Codefeld
 )");
@@ -132,6 +133,7 @@ print Canvas/Codes/Codefeld
     EXPECT_NE(run.output.find("error: input \"Canvas/Codes/Codefeld\" is hidden\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Canvas/Bankscreen/Einzahlenslider = shown=true active=false value=0"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("hallo"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("error: slide: expected a number, not nan\n"), std::string::npos) << run.output;
 }
 
 TEST_F(HeadlessRunner, RefusesTimesItCannotPass) {
