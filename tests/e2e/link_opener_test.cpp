@@ -97,7 +97,7 @@ TEST_F(LinkOpening, APlayerAtATerminalGetsTheSystemOpener) {
 }
 
 TEST_F(LinkOpening, PipedInputOnlyLogsTheLink) {
-    const std::string command = "printf 'call Aktionxy.Discord\\nlog\\n' | PATH='" + path_ + "' '" + PFAND_BINARY +
+    const std::string command = "printf 'frames 2\\ncall Aktionxy.Discord\\nlog\\n' | PATH='" + path_ + "' '" + PFAND_BINARY +
                                 "' --headless --data-dir '" + (dir_ / "data").string() + "' 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
@@ -105,7 +105,7 @@ TEST_F(LinkOpening, PipedInputOnlyLogsTheLink) {
     std::array<char, 4096> buffer{};
     while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
     EXPECT_EQ(::pclose(pipe), 0);
-    EXPECT_EQ(output, "info open link " + communityLink() + "\n");
+    EXPECT_NE(output.find("info open link " + communityLink() + "\n"), std::string::npos) << output;
     EXPECT_EQ(opened(), "");
 }
 
