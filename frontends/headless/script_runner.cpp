@@ -222,6 +222,8 @@ void ScriptRunner::slide(std::string_view rest) {
     if (object.kind() != platform::ObjectKind::slider) throw Failure{"\"" + std::string(name) + "\" is not a slider"};
     float number = 0;
     if (auto problem = parseValue(platform::ValueRef(&number), trim(value))) throw Failure{"slide: " + *problem};
+    // No knob stands at nan: it would pass the range check and reach the game as an amount.
+    if (std::isnan(number)) throw Failure{"slide: expected a number, not nan"};
     requireInput(object, name, platform::topmostActiveModal(currentScene()));
     static_cast<platform::Slider&>(object).setValue(number);
 }
@@ -244,6 +246,7 @@ void ScriptRunner::runFrames(std::uint64_t count) {
 void ScriptRunner::frames(std::string_view rest) {
     std::uint64_t count = 0;
     if (!parseWhole(trim(rest), count)) throw Failure{"frames takes a whole number"};
+    if (count > kMaxFrames) throw Failure{"frames takes at most " + std::to_string(kMaxFrames) + " frames at a time"};
     runFrames(count);
 }
 
@@ -251,6 +254,9 @@ void ScriptRunner::wait(std::string_view rest) {
     double seconds = 0;
     if (!parseWhole(trim(rest), seconds) || !std::isfinite(seconds) || seconds < 0)
         throw Failure{"wait takes a number of seconds"};
+    // Far below where the clock's nanoseconds would overflow.
+    if (seconds > static_cast<double>(kMaxWaitSeconds))
+        throw Failure{"wait takes at most " + std::to_string(kMaxWaitSeconds) + " seconds at a time"};
     const platform::Duration until = session_.clock().now() + platform::secondsToDuration(seconds);
     while (session_.clock().now() < until) {
         session_.runFrame();
@@ -327,7 +333,9 @@ void ScriptRunner::help() {
             "  type PATH TEXT           type into an input field\n"
             "    (only active objects take input, buttons only when pressable, and while\n"
             "     a modal object is shown only the objects inside the topmost one)\n"
-            "  frames N | wait SECONDS  let time pass (frames of 1/60 s)\n"
+            "  frames N | wait SECONDS  let time pass (frames of 1/60 s; at most "
+         << kMaxFrames << "\n"
+            "                           frames or " << kMaxWaitSeconds << " seconds, about 11 days, at a time)\n"
             "  print NAME | set NAME VALUE   Class.value, Class.field or an object path\n"
             "  screen | log | scene N | quit\n";
     for (const auto& [name, extra] : extras_) out_ << "  " << extra.helpLine << '\n';

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/component.h"
@@ -47,6 +49,8 @@ public:
     SceneObject* parent() const { return parent_; }
     const std::vector<std::unique_ptr<SceneObject>>& children() const { return children_; }
     SceneObject& addChild(std::unique_ptr<SceneObject> child);
+    // The first child of that name; found by an index, so wide panels load and
+    // resolve paths in time linear in their size.
     SceneObject* child(std::string_view name) const;
 
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
@@ -69,6 +73,8 @@ private:
     bool shown_ = true;
     SceneObject* parent_ = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children_;
+    // Keys view the children's own names, which never change.
+    std::unordered_map<std::string_view, SceneObject*> childrenByName_;
     std::vector<std::unique_ptr<Component>> components_;
 };
 
