@@ -100,7 +100,7 @@ set Canvas/Essen/Apfel colour=red
               "error: frames takes a whole number\n"
               "Stats.Geld = 1\n"
               "Essenshop.Unlimitedhunger = true\n"
-              "Canvas/Essen/Apfel = shown=true active=false pressable=false caption=\"Apfel – 1€\\n+5 Sättigung, −1 Energie\"\n"
+              "Canvas/Essen/Apfel = shown=true active=false pressable=false caption=\"Apfel\"\n"
               "error: Canvas/Essen/Apfel: a button has no state \"colour\"\n");
 }
 
@@ -123,7 +123,7 @@ log
               "info Logged in successfully!\n"
               "error: no button taking input calls Essenshop.Apfel (button \"Canvas/Essen/Apfel\" is hidden)\n"
               "Stats.Geld = 9\n"
-              "Essenshop.NudelnKnopf = shown=true active=true pressable=false\n"
+              "Essenshop.NudelnKnopf = shown=true active=true pressable=false caption=\"Nudeln\"\n"
               "error: no button taking input calls Essenshop.Nudeln (button \"Canvas/Essen/Nudeln\" is not pressable)\n");
 }
 
