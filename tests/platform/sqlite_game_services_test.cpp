@@ -230,6 +230,15 @@ TEST_F(SqliteServices, AFolderThatCannotBeMadeFailsSignInAndMovesNothing) {
     EXPECT_EQ(readAll(folder.path() / "game-services"), "in the way");
 }
 
+TEST_F(SqliteServices, ADataFolderNamedLikeAnAddressIsStillAFolder) {
+    // A relative data folder whose name starts like a database address.
+    std::filesystem::current_path(folder.path());
+    SqliteGameServices services({"file:saves/game-services/local.sqlite", "Anna", [this] { return now; }});
+    ASSERT_TRUE(signIn(services));
+    EXPECT_TRUE(post(services, 7));
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "file:saves" / "game-services" / "local.sqlite"));
+}
+
 TEST_F(SqliteServices, ADatabaseOfANewerGameIsLeftAsItIs) {
     {
         auto services = provider();
