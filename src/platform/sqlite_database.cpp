@@ -102,6 +102,11 @@ void Database::close() {
     handle_ = nullptr;
 }
 
+void Database::closeAsItIs() {
+    if (handle_) sqlite3_db_config(handle_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    close();
+}
+
 Error Database::lastError() const {
     if (!handle_) return {SQLITE_MISUSE, "the database is not open"};
     return {sqlite3_extended_errcode(handle_), sqlite3_errmsg(handle_)};
