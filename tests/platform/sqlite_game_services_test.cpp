@@ -275,6 +275,19 @@ TEST_F(SqliteServices, ADataFolderNamedLikeAnAddressIsStillAFolder) {
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "file:saves" / "game-services" / "local.sqlite"));
 }
 
+TEST_F(SqliteServices, ADatabaseThatCannotBeOpenedIsNotTakenForDamaged) {
+    // A folder where the database file belongs: it cannot be opened, but nothing in it is damaged.
+    std::filesystem::create_directories(file());
+    auto services = provider();
+    EXPECT_FALSE(signIn(*services));
+    EXPECT_TRUE(std::filesystem::is_directory(file()));
+    EXPECT_TRUE(folder.filesStartingWith("game-services", "local.sqlite.damaged-").empty());
+    bool explained = false;
+    for (const auto& line : log->lines())
+        explained |= line.level == platform::LogLevel::warning && line.text.starts_with("game services: cannot open " + file().string());
+    EXPECT_TRUE(explained);
+}
+
 TEST_F(SqliteServices, ADatabaseOfANewerGameIsLeftAsItIs) {
     {
         auto services = provider();
