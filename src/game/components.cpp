@@ -22,6 +22,8 @@
 #include "items/Inventorymanage.h"
 #include "items/codemanager.h"
 #include "persistence/spaeterstart.h"
+#include "services/AdvertCard.h"
+#include "services/Adssystem.h"
 #include "services/MusicScript.h"
 #include "services/PlayGamesController.h"
 
@@ -63,6 +65,9 @@ platform::ComponentRegistry buildRegistry() {
     // Services
     PFAND_COMPONENT(PlayGamesController);
     PFAND_COMPONENT(MusicScript);
+    PFAND_COMPONENT(Adssystem);
+    // The house advert service's card, not a game component.
+    PFAND_COMPONENT(AdvertCard);
 #undef PFAND_COMPONENT
     return r;
 }
