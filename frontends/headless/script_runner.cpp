@@ -5,6 +5,7 @@
 #include <istream>
 #include <ostream>
 
+#include "service_state.h"
 #include "value_text.h"
 
 namespace headless {
@@ -234,6 +235,10 @@ std::optional<platform::ValueRef> ScriptRunner::plainValue(std::string_view name
 }
 
 void ScriptRunner::print(std::string_view name) {
+    if (auto state = serviceState(name)) {
+        out_ << name << " = " << *state << '\n';
+        return;
+    }
     if (auto ref = plainValue(name)) {
         out_ << name << " = " << valueText(*ref) << '\n';
         return;
@@ -291,6 +296,7 @@ void ScriptRunner::help() {
             "  type PATH TEXT           type into an input field\n"
             "  frames N | wait SECONDS  let time pass (frames of 1/60 s)\n"
             "  print NAME | set NAME VALUE   Class.value, Class.field or an object path\n"
+            "  print MusicScript.Audioplayer | print Adverts   the music player, the advert service\n"
             "  screen | log | scene N | quit\n";
 }
 

@@ -115,4 +115,42 @@ log
               "error: no shown, pressable button calls Essenshop.Nudeln\n");
 }
 
+TEST_F(HeadlessRunner, WatchesAnEventAdvertOnTheHouseCardAndPrintsTheServices) {
+    const RunResult run = runScript(R"(frames 1
+print Adverts
+wait 2
+print Adverts
+press Canvas/Main/Menu/ZumEvent
+press Canvas/Event/Angebot1/ErsterColllectAD
+print Adverts
+print MusicScript.Audioplayer
+print Canvas/Werbung/Countdown
+press Canvas/Werbung/Ueberspringen
+frames 1
+print Canvas/Werbung
+print MusicScript.Audioplayer
+wait 2
+press Canvas/Event/Angebot1/ErsterColllectAD
+wait 30
+frames 1
+print Canvas/Werbung
+print Stats.Geld
+print Canvas/Event/Angebot1/ErsterColllectAD
+log
+)");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output,
+              "Adverts = initialised=true test=false ready=none loading=EventSkip1,EventSkip2,EventSkip3,rewardedVideo showing=none\n"
+              "Adverts = initialised=true test=false ready=EventSkip1,EventSkip2,EventSkip3,rewardedVideo showing=none\n"
+              "Adverts = initialised=true test=false ready=EventSkip2,EventSkip3,rewardedVideo loading=EventSkip1 showing=EventSkip1 (30 s left)\n"
+              "MusicScript.Audioplayer = playing=false volume=0 muted=true\n"
+              "Canvas/Werbung/Countdown = shown=true active=true text=\"30 s\"\n"
+              "Canvas/Werbung = shown=false active=false\n"
+              "MusicScript.Audioplayer = playing=false volume=0 muted=false\n"
+              "Canvas/Werbung = shown=false active=false\n"
+              "Stats.Geld = 5001\n"
+              "Canvas/Event/Angebot1/ErsterColllectAD = shown=false active=false pressable=true caption=\"Werbung ansehen\"\n"
+              "info Reward the player\n");
+}
+
 }  // namespace
