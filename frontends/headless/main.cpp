@@ -84,6 +84,13 @@ int runHeadless(const Options& options) {
     headless::ScriptRunner runner(session, std::cout);
     if (options.script.empty()) {
         if (!::isatty(STDIN_FILENO)) return runner.run(std::cin);
+        // A player at the terminal starts in the game: the sign-in scene signs in
+        // within its first frame and the game scene follows in the next.
+        runner.execute("frames 2");
+        if (session.loop().scene() && session.loop().scene()->index == game::Session::kSignInScene) {
+            std::cout << "pfand: could not sign in to the game services. Type screen for the way on (try again or play offline).\n";
+            return runner.run(std::cin, "> ");
+        }
         std::cout << "pfand: you wake up on the street with 1€. Type help for the commands, screen to look around.\n";
         return runner.run(std::cin, "> ");
     }

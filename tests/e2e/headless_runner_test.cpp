@@ -43,6 +43,8 @@ protected:
 TEST_F(HeadlessRunner, BuysFoodAndStarves) {
     const RunResult run = runScript(R"(# a short life
 print Stats.Geld
+# sign-in, then the game scene's first frame
+frames 2
 set Stats.Geld 25
 print Stats.Geld
 frames 1
@@ -71,7 +73,8 @@ print Stats.MomentanesLeben
 }
 
 TEST_F(HeadlessRunner, FailedCommandsPrintErrorsAndSetTheExitStatus) {
-    const RunResult run = runScript(R"(print Stats.Nope
+    const RunResult run = runScript(R"(frames 2
+print Stats.Nope
 press Canvas/Essen/Apfel
 call Nope.x
 set Stats.Geld zwölf
@@ -97,7 +100,8 @@ set Canvas/Essen/Apfel colour=red
 }
 
 TEST_F(HeadlessRunner, PressesButtonsByPathOrByTheirCall) {
-    const RunResult run = runScript(R"(frames 1
+    const RunResult run = runScript(R"(frames 2
+log
 press Essenshop.Apfel
 set Stats.Geld 10
 press Canvas/Main/Menu/ZumEssen
@@ -109,6 +113,9 @@ log
 )");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output,
+              "info game services: client activated\n"
+              "info game services: local player signed in\n"
+              "info Logged in successfully!\n"
               "error: no shown, pressable button calls Essenshop.Apfel\n"
               "Stats.Geld = 9\n"
               "Essenshop.NudelnKnopf = shown=true active=true pressable=false\n"
@@ -151,6 +158,50 @@ log
               "Stats.Geld = 5001\n"
               "Canvas/Event/Angebot1/ErsterColllectAD = shown=false active=false pressable=true caption=\"Werbung ansehen\"\n"
               "info Reward the player\n");
+}
+
+// Sign-in through the real program: the device's provider signs in at once; a
+// damaged database fails it, is kept aside, and the player still gets in.
+TEST_F(HeadlessRunner, SignsInAtOnceAndStartsTheGameInTheNextFrame) {
+    const RunResult run = runScript(R"(print Canvas/Status
+frames 1
+log
+frames 1
+print Canvas/HUD
+)");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output,
+              "Canvas/Status = shown=true active=true text=\"\"\n"
+              "info game services: client activated\n"
+              "info game services: local player signed in\n"
+              "info Logged in successfully!\n"
+              "Canvas/HUD = shown=true active=true\n");
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "data" / "game-services" / "local.sqlite"));
+}
+
+TEST_F(HeadlessRunner, ADamagedDatabaseFailsSignInIsKeptAsideAndRetryOrOfflineGetsIn) {
+    for (const std::string way : {"Nochmal", "Offline"}) {
+        SCOPED_TRACE(way);
+        std::filesystem::remove_all(dir_ / "data");
+        std::filesystem::create_directories(dir_ / "data" / "game-services");
+        std::ofstream(dir_ / "data" / "game-services" / "local.sqlite") << "not a database";
+        const RunResult run = runScript("frames 3\nprint Canvas/Status\nprint Canvas/Weiter\npress Canvas/Weiter/" + way +
+                                        "\nframes 1\nprint Canvas/HUD\nlog\n");
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("Canvas/Status = shown=true active=true text=\"Could not login. Turn on Internet?\"\n"
+                                  "Canvas/Weiter = shown=true active=true\n"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find("Canvas/HUD = shown=true active=true\n"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("error Unable to sign in\n"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(way == "Nochmal" ? "info Logged in successfully!\n" : "info Playing offline\n"),
+                  std::string::npos)
+            << run.output;
+        int aside = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_ / "data" / "game-services"))
+            if (entry.path().filename().string().starts_with("local.sqlite.damaged-")) ++aside;
+        EXPECT_EQ(aside, 1);
+    }
 }
 
 }  // namespace
