@@ -123,7 +123,9 @@ log
 }
 
 TEST_F(HeadlessRunner, WatchesAnEventAdvertOnTheHouseCardAndPrintsTheServices) {
-    const RunResult run = runScript(R"(frames 1
+    // The first frame signs in; the game scene starts with the second.
+    const RunResult run = runScript(R"(frames 2
+log
 print Adverts
 wait 2
 print Adverts
@@ -147,13 +149,16 @@ log
 )");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output,
+              "info game services: client activated\n"
+              "info game services: local player signed in\n"
+              "info Logged in successfully!\n"
               "Adverts = initialised=true test=false ready=none loading=EventSkip1,EventSkip2,EventSkip3,rewardedVideo showing=none\n"
               "Adverts = initialised=true test=false ready=EventSkip1,EventSkip2,EventSkip3,rewardedVideo showing=none\n"
               "Adverts = initialised=true test=false ready=EventSkip2,EventSkip3,rewardedVideo loading=EventSkip1 showing=EventSkip1 (30 s left)\n"
-              "MusicScript.Audioplayer = playing=false volume=0 muted=true\n"
+              "MusicScript.Audioplayer = playing=true volume=0 muted=true\n"
               "Canvas/Werbung/Countdown = shown=true active=true text=\"30 s\"\n"
               "Canvas/Werbung = shown=false active=false\n"
-              "MusicScript.Audioplayer = playing=false volume=0 muted=false\n"
+              "MusicScript.Audioplayer = playing=true volume=0 muted=false\n"
               "Canvas/Werbung = shown=false active=false\n"
               "Stats.Geld = 5001\n"
               "Canvas/Event/Angebot1/ErsterColllectAD = shown=false active=false pressable=true caption=\"Werbung ansehen\"\n"
