@@ -7,6 +7,7 @@
 #include "fake_advert_service.h"
 #include "items/ClosedBetaEvent.h"
 #include "platform/house_adverts.h"
+#include "platform/input_rule.h"
 #include "platform/main_thread.h"
 #include "platform/settings.h"
 #include "services/Adssystem.h"
@@ -241,6 +242,22 @@ TEST_F(HouseAdverts, ACardGoingAwayWithItsSceneEndsTheAdvertAsFailed) {
     EXPECT_TRUE(saw("ended rewardedVideo failed"));
     EXPECT_EQ(Stats::BankLevel, 0);
     EXPECT_FALSE(service->showing());
+}
+
+TEST_F(HouseAdverts, TheCardIsOnTopAndTakesAllInputWhileItIsUp) {
+    startGame();
+    object("Canvas/Main").hide();
+    object("Canvas/Bankscreen").show();
+    auto& canvas = object("Canvas");
+    EXPECT_EQ(canvas.children().back()->name(), "Werbung") << "drawn last, above every screen";
+    platform::Button& bankAdvert = button("Canvas/Bankscreen/Werbung");
+    platform::Button& skip = button("Canvas/Werbung/Ueberspringen");
+    EXPECT_TRUE(platform::acceptsInput(*loop.scene(), bankAdvert));
+    press("Canvas/Bankscreen/Werbung");
+    EXPECT_EQ(platform::inputRefusal(bankAdvert, platform::topmostActiveModal(*loop.scene())), platform::InputRefusal::behindModal);
+    EXPECT_TRUE(platform::acceptsInput(*loop.scene(), skip));
+    press("Canvas/Werbung/Ueberspringen");
+    EXPECT_TRUE(platform::acceptsInput(*loop.scene(), bankAdvert));
 }
 
 }  // namespace
