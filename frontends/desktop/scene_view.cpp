@@ -6,6 +6,7 @@
 
 #include "input_rule.h"
 #include "platform/debug_log.h"
+#include "shapes.h"
 #include "text_draw.h"
 
 namespace desktop {
@@ -117,7 +118,7 @@ void SceneView::frame(const CanvasFit& fit, PointerInput input) {
                      ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoBackground |
                      ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoFocusOnAppearing);
     ImDrawList& list = *ImGui::GetWindowDrawList();
-    list.AddRectFilled(topLeft(fit, 0, 0), topLeft(fit, kCanvasWidth, kCanvasHeight), theme_.background());
+    drawLetterbox(list, fit, io.DisplaySize);
 
     reachable_.clear();
     drawn_ = 0;
@@ -138,6 +139,20 @@ void SceneView::frame(const CanvasFit& fit, PointerInput input) {
     else held_ = nullptr;
     ImGui::End();
     ImGui::PopStyleVar(2);
+}
+
+// The window is cleared with the canvas background; only bars beside the
+// canvas are drawn, so that no frame fills the whole canvas twice.
+void SceneView::drawLetterbox(ImDrawList& list, const CanvasFit& fit, ImVec2 window) {
+    const Colour bars = theme_.letterbox();
+    if (fit.offsetX >= 1) {
+        list.AddRectFilled(ImVec2(0, 0), ImVec2(fit.offsetX, window.y), bars);
+        list.AddRectFilled(ImVec2(fit.toWindowX(kCanvasWidth), 0), window, bars);
+    }
+    if (fit.offsetY >= 1) {
+        list.AddRectFilled(ImVec2(0, 0), ImVec2(window.x, fit.offsetY), bars);
+        list.AddRectFilled(ImVec2(0, fit.toWindowY(kCanvasHeight)), window, bars);
+    }
 }
 
 void SceneView::drawItem(ImDrawList& list, const CanvasFit& fit, Item& item, bool reachable) {
@@ -182,7 +197,7 @@ void SceneView::drawPanel(ImDrawList& list, const CanvasFit& fit, const Item& it
     const Style& s = *item.style;
     const ImVec2 a = topLeft(fit, item.box.x, item.box.y), b = topLeft(fit, item.box.x + item.box.w, item.box.y + item.box.h);
     const float radius = s.radius * fit.scale;
-    if (fill >> 24) list.AddRectFilled(a, b, withOpacity(fill, opacity), radius);
+    if (fill >> 24) fillRoundedRect(list, a, b, withOpacity(fill, opacity), radius);
     if (s.border >> 24 && s.borderWidth > 0)
         list.AddRect(a, b, withOpacity(s.border, opacity), radius, 0, s.borderWidth * fit.scale);
 }
@@ -215,9 +230,9 @@ void SceneView::drawSlider(ImDrawList& list, const CanvasFit& fit, const Item& i
     const float trackH = s.bar ? r.h : r.h * 0.4f;
     const float y = r.y + (r.h - trackH) / 2;
     const float radius = std::min(s.radius, trackH / 2) * fit.scale;
-    list.AddRectFilled(topLeft(fit, r.x, y), topLeft(fit, r.x + r.w, y + trackH), s.track, radius);
+    fillRoundedRect(list, topLeft(fit, r.x, y), topLeft(fit, r.x + r.w, y + trackH), s.track, radius);
     if (fraction > 0)
-        list.AddRectFilled(topLeft(fit, r.x, y), topLeft(fit, r.x + r.w * fraction, y + trackH), s.barFill, radius);
+        fillRoundedRect(list, topLeft(fit, r.x, y), topLeft(fit, r.x + r.w * fraction, y + trackH), s.barFill, radius);
     if (s.border >> 24 && s.borderWidth > 0)
         list.AddRect(topLeft(fit, r.x, y), topLeft(fit, r.x + r.w, y + trackH), s.border, radius, 0, s.borderWidth * fit.scale);
     if (!s.bar) list.AddCircleFilled(topLeft(fit, r.x + r.w * fraction, r.y + r.h / 2), r.h * 0.45f * fit.scale, s.knob);

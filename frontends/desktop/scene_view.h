@@ -63,6 +63,7 @@ private:
     };
 
     void placeParts(Item& item) const;
+    void drawLetterbox(ImDrawList& list, const CanvasFit& fit, ImVec2 window);
     void drawItem(ImDrawList& list, const CanvasFit& fit, Item& item, bool reachable);
     void drawPanel(ImDrawList& list, const CanvasFit& fit, const Item& item, float opacity, Colour fill);
     void drawPicture(ImDrawList& list, const CanvasFit& fit, const Item& item, float opacity);
