@@ -6,6 +6,7 @@
 
 #include "input_rule.h"
 #include "platform/debug_log.h"
+#include "platform/input_rule.h"
 #include "shapes.h"
 #include "text_draw.h"
 
@@ -35,9 +36,11 @@ int keepWithinLimit(ImGuiInputTextCallbackData* data) {
 
 void SceneView::bind(platform::Scene* scene) {
     items_.clear();
+    modals_.clear();
     inputs_.clear();
     reachable_.clear();
     held_ = nullptr;
+    topModal_ = nullptr;
     if (!scene) return;
     // Tree order is drawing order; each item knows where its subtree ends so a
     // hidden panel skips everything below it in one step.
@@ -55,6 +58,7 @@ void SceneView::bind(platform::Scene* scene) {
         }
         placeParts(item);
         const std::size_t index = items_.size();
+        if (item.modal) modals_.push_back(index);
         items_.push_back(item);
         for (const auto& child : object.children()) self(self, *child);
         items_[index].subtreeEnd = items_.size();
@@ -122,6 +126,14 @@ void SceneView::frame(const CanvasFit& fit, PointerInput input) {
 
     reachable_.clear();
     drawn_ = 0;
+    // The topmost active modal decides what takes input; modals are few, so
+    // asking each from the last is cheaper than walking the tree.
+    topModal_ = nullptr;
+    for (auto it = modals_.rbegin(); it != modals_.rend(); ++it)
+        if (items_[*it].object->active()) {
+            topModal_ = items_[*it].object;
+            break;
+        }
     for (std::size_t i = 0; i < items_.size();) {
         Item& item = items_[i];
         if (!item.object->shown()) {
@@ -130,7 +142,7 @@ void SceneView::frame(const CanvasFit& fit, PointerInput input) {
         }
         if (item.modal)
             list.AddRectFilled(topLeft(fit, 0, 0), topLeft(fit, kCanvasWidth, kCanvasHeight), theme_.modalDim());
-        const bool reachable = input == PointerInput::player && acceptsInput(*item.object);
+        const bool reachable = input == PointerInput::player && platform::acceptsInput(*item.object, topModal_);
         drawItem(list, fit, item, reachable);
         ++drawn_;
         ++i;
@@ -290,7 +302,7 @@ void SceneView::handlePointer(const CanvasFit& fit) {
     // press elsewhere in the same frame may have hidden or locked them.
     if (!held_) return;
     platform::SceneObject& object = *held_->object;
-    if (!acceptsInput(object)) {
+    if (!platform::acceptsInput(object, topModal_)) {
         held_ = nullptr;
         return;
     }

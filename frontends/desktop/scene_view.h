@@ -78,6 +78,8 @@ private:
     PictureCache& pictures_;
     std::vector<Item> items_;
     std::vector<InputState> inputs_;
+    std::vector<std::size_t> modals_;  // items of modal objects, in tree order
+    const platform::SceneObject* topModal_ = nullptr;
     // Items drawn this frame that take the pointer, in drawing order.
     std::vector<const Item*> reachable_;
     const Item* held_ = nullptr;

@@ -86,19 +86,14 @@ FileResult createFolders(const std::filesystem::path& folder) {
     return {};
 }
 
-FileResult readWholeFile(const std::filesystem::path& path, std::string& content) {
-    content.clear();
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) return failure("cannot open", path, errno);
-    // Should saves swap this file out and rewrite it as a spare while this read is under
-    // way, the shared lock makes that rewrite fail instead. A file system without locks
-    // is read all the same.
-    lock(fd.get(), LOCK_SH);
+namespace {
+// Reads what is left of an open file; content is left empty on failure.
+FileResult readRest(int fd, const std::filesystem::path& path, std::string& content) {
     struct stat info {};
-    if (::fstat(fd.get(), &info) == 0 && info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[4096];
     for (;;) {
-        ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0) {
             if (errno == EINTR) continue;
             int error = errno;
@@ -109,6 +104,31 @@ FileResult readWholeFile(const std::filesystem::path& path, std::string& content
         content.append(buffer, static_cast<std::size_t>(got));
     }
     return {};
+}
+}  // namespace
+
+FileResult readWholeFile(const std::filesystem::path& path, std::string& content) {
+    content.clear();
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return failure("cannot open", path, errno);
+    // Should saves swap this file out and rewrite it as a spare while this read is under
+    // way, the shared lock makes that rewrite fail instead. A file system without locks
+    // is read all the same.
+    lock(fd.get(), LOCK_SH);
+    return readRest(fd.get(), path, content);
+}
+
+FileResult readRegularFile(const std::filesystem::path& path, std::string& content) {
+    content.clear();
+    // Non-blocking, so that opening a FIFO or a device returns at once and fstat can
+    // turn it away; on a regular file the flag changes nothing.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd.valid()) return failure("cannot open", path, errno);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return failure("cannot read", path, errno);
+    if (S_ISDIR(info.st_mode)) return {"cannot read " + path.string() + ": it is a folder, not a file"};
+    if (!S_ISREG(info.st_mode)) return {"cannot read " + path.string() + ": not a regular file"};
+    return readRest(fd.get(), path, content);
 }
 
 FileReplacements::~FileReplacements() {

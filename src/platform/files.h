@@ -24,6 +24,10 @@ FileResult createFolders(const std::filesystem::path& folder);
 
 // Reads the whole file into content (left empty on failure).
 FileResult readWholeFile(const std::filesystem::path& path, std::string& content);
+// The same for data files the game ships (scenes, settings, language tables): only a
+// regular file is read, so a folder, a FIFO or a device in its place is refused at
+// once instead of hanging or failing deep inside a parser.
+FileResult readRegularFile(const std::filesystem::path& path, std::string& content);
 
 // Owns an open file descriptor and closes it when its scope ends.
 class FileDescriptor {
