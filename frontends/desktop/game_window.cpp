@@ -121,7 +121,7 @@ std::optional<std::string> GameWindow::drawFrame(platform::Scene* scene, Pointer
     io.DisplayFramebufferScale = ImVec2(framebufferScale, framebufferScale);
     io.FontGlobalScale = 1.0f / framebufferScale;
     ImGui::NewFrame();
-    view_->frame(fit, input);
+    view_->frame(fit, input, renderer_, framebufferScale);
     ImGui::Render();
 
     const Colour background = look_.theme.background();

@@ -1,31 +1,43 @@
 #pragma once
-// Filled shapes drawn so that SDL's software renderer stays fast: it walks the
+// Filled shapes drawn so that SDL's software renderer stays fast. It walks the
 // bounding box of every triangle, so a rounded rectangle filled as one fan
-// costs its area many times over. Here it is three plain bands and four small
-// corner fans, each triangle no larger than it must be.
+// costs its area many times over, and even a plain one twice. Plain areas are
+// therefore filled by SDL itself (SDL_RenderFillRect, through a draw-list
+// callback that runs in drawing order), and a rounded rectangle is three such
+// bands and four small corner fans.
 #include <imgui.h>
 
-#include <algorithm>
+#include <vector>
+
+struct SDL_Renderer;
 
 namespace desktop {
 
-inline void fillRoundedRect(ImDrawList& list, ImVec2 a, ImVec2 b, ImU32 colour, float radius) {
-    const float r = std::min(radius, std::min(b.x - a.x, b.y - a.y) / 2);
-    if (r < 1) {
-        list.AddRectFilled(a, b, colour);
-        return;
+class RectFiller {
+public:
+    // Room for capacity fills a frame; more fall back to the draw list.
+    void reserve(std::size_t capacity) { fills_.reserve(capacity); }
+    // Starts a frame; without a renderer (tests), every fill goes to the draw list.
+    void begin(SDL_Renderer* renderer, float framebufferScale) {
+        renderer_ = renderer;
+        scale_ = framebufferScale;
+        fills_.clear();
     }
-    list.AddRectFilled(ImVec2(a.x, a.y + r), ImVec2(b.x, b.y - r), colour);
-    list.AddRectFilled(ImVec2(a.x + r, a.y), ImVec2(b.x - r, a.y + r), colour);
-    list.AddRectFilled(ImVec2(a.x + r, b.y - r), ImVec2(b.x - r, b.y), colour);
-    const ImVec2 centres[4] = {{a.x + r, a.y + r}, {b.x - r, a.y + r}, {b.x - r, b.y - r}, {a.x + r, b.y - r}};
-    // Quarter turns, clockwise from the top-left corner (ImGui's 12-step circle).
-    const int from[4] = {6, 9, 0, 3};
-    for (int corner = 0; corner < 4; ++corner) {
-        list.PathLineTo(centres[corner]);
-        list.PathArcToFast(centres[corner], r, from[corner], from[corner] + 3);
-        list.PathFillConvex(colour);
-    }
-}
+    void fill(ImDrawList& list, ImVec2 a, ImVec2 b, ImU32 colour);
+
+    struct Fill {
+        SDL_Renderer* renderer;
+        int x, y, w, h;
+        ImU32 colour;
+    };
+
+private:
+    SDL_Renderer* renderer_ = nullptr;
+    float scale_ = 1;
+    // Never grows during a frame: the callbacks hold pointers into it until drawn.
+    std::vector<Fill> fills_;
+};
+
+void fillRoundedRect(RectFiller& filler, ImDrawList& list, ImVec2 a, ImVec2 b, ImU32 colour, float radius);
 
 }  // namespace desktop
