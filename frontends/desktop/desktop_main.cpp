@@ -3,11 +3,12 @@
 #include <SDL.h>
 
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <iostream>
 
 #include "game/session.h"
 #include "game_window.h"
+#include "platform/files.h"
 #include "platform/music_player.h"
 #include "platform/settings.h"
 #include "script_runner.h"
@@ -48,11 +49,13 @@ int playInteractively(game::Session& session, GameWindow& window) {
 }
 
 int playScript(game::Session& session, GameWindow& window, const std::string& file) {
-    std::ifstream script(file);
-    if (!script) {
-        std::cerr << "pfand: cannot read script " << file << '\n';
+    // Read whole before the first line runs, as in the terminal.
+    std::string text;
+    if (platform::FileResult read = platform::readWholeFile(file, text); !read.ok()) {
+        std::cerr << "pfand: cannot read script " << file << " (" << read.error << ")\n";
         return 1;
     }
+    std::istringstream script(text);
     headless::ScriptRunner runner(session, std::cout);
     auto draw = [&](const std::filesystem::path* shot = nullptr) {
         return window.drawFrame(session.loop().scene(), PointerInput::ignored, shot);

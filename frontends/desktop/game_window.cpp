@@ -24,12 +24,6 @@ void startSize(int& width, int& height) {
     width = static_cast<int>(room * kCanvasWidth / kCanvasHeight);
 }
 
-// Bars beside the canvas: the background, a little darker.
-void clearColour(Colour background, Uint8& r, Uint8& g, Uint8& b) {
-    r = static_cast<Uint8>((background & 0xFF) * 6 / 10);
-    g = static_cast<Uint8>((background >> 8 & 0xFF) * 6 / 10);
-    b = static_cast<Uint8>((background >> 16 & 0xFF) * 6 / 10);
-}
 }  // namespace
 
 std::unique_ptr<GameWindow> GameWindow::open(WindowLook look, std::string& problem) {
@@ -60,6 +54,9 @@ std::unique_ptr<GameWindow> GameWindow::open(WindowLook look, std::string& probl
     io.IniFilename = nullptr;  // nothing of the window is kept between runs
     io.LogFilename = nullptr;
     ImGui::StyleColorsDark();
+    // SDL's software renderer (no GPU) spends most of a frame on the thin
+    // anti-aliasing triangles around rounded shapes; plain edges cost a third.
+    ImGui::GetStyle().AntiAliasedFill = false;
     ImGui_ImplSDL2_InitForSDLRenderer(window->window_);
     ImGui_ImplSDLRenderer_Init(window->renderer_);
     window->imguiReady_ = true;
@@ -124,12 +121,12 @@ std::optional<std::string> GameWindow::drawFrame(platform::Scene* scene, Pointer
     io.DisplayFramebufferScale = ImVec2(framebufferScale, framebufferScale);
     io.FontGlobalScale = 1.0f / framebufferScale;
     ImGui::NewFrame();
-    view_->frame(fit, input);
+    view_->frame(fit, input, renderer_, framebufferScale);
     ImGui::Render();
 
-    Uint8 r = 0, g = 0, b = 0;
-    clearColour(look_.theme.background(), r, g, b);
-    SDL_SetRenderDrawColor(renderer_, r, g, b, 255);
+    const Colour background = look_.theme.background();
+    SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(background & 0xFF), static_cast<Uint8>(background >> 8 & 0xFF),
+                           static_cast<Uint8>(background >> 16 & 0xFF), 255);
     SDL_RenderClear(renderer_);
     ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
     std::optional<std::string> problem;

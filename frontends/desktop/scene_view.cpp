@@ -6,6 +6,8 @@
 
 #include "input_rule.h"
 #include "platform/debug_log.h"
+#include "platform/input_rule.h"
+#include "shapes.h"
 #include "text_draw.h"
 
 namespace desktop {
@@ -18,6 +20,9 @@ int pixels(float canvasUnits, float pixelScale) { return static_cast<int>(std::l
 ImVec2 topLeft(const CanvasFit& fit, float x, float y) { return {fit.toWindowX(x), fit.toWindowY(y)}; }
 
 // Room for the limit's characters at four bytes each; a generous line without a limit.
+// The knob of a draggable slider: nearly the box's height, never past half its width.
+float knobRadius(float width, float height) { return std::min(height * 0.45f, width / 2); }
+
 std::size_t bufferBytes(int limit) { return limit > 0 ? static_cast<std::size_t>(limit) * 4 + 1 : 1024; }
 
 int keepWithinLimit(ImGuiInputTextCallbackData* data) {
@@ -34,9 +39,11 @@ int keepWithinLimit(ImGuiInputTextCallbackData* data) {
 
 void SceneView::bind(platform::Scene* scene) {
     items_.clear();
+    modals_.clear();
     inputs_.clear();
     reachable_.clear();
     held_ = nullptr;
+    topModal_ = nullptr;
     if (!scene) return;
     // Tree order is drawing order; each item knows where its subtree ends so a
     // hidden panel skips everything below it in one step.
@@ -54,12 +61,16 @@ void SceneView::bind(platform::Scene* scene) {
         }
         placeParts(item);
         const std::size_t index = items_.size();
+        if (item.modal) modals_.push_back(index);
         items_.push_back(item);
         for (const auto& child : object.children()) self(self, *child);
         items_[index].subtreeEnd = items_.size();
     };
     for (const auto& root : scene->roots()) visit(visit, *root);
     reachable_.reserve(items_.size());
+    // Each item fills at most three bands (a rounded box, or a slider's track
+    // and fill), besides the modal dim and the letterbox bars.
+    filler_.reserve(items_.size() * 6 + 8);
     if (fonts_.builtScale() > 0) bindResources(fonts_.builtScale());
 }
 
@@ -106,7 +117,8 @@ void SceneView::bindResources(float pixelScale) {
     }
 }
 
-void SceneView::frame(const CanvasFit& fit, PointerInput input) {
+void SceneView::frame(const CanvasFit& fit, PointerInput input, SDL_Renderer* renderer, float framebufferScale) {
+    filler_.begin(renderer, framebufferScale);
     const ImGuiIO& io = ImGui::GetIO();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(io.DisplaySize);
@@ -117,10 +129,18 @@ void SceneView::frame(const CanvasFit& fit, PointerInput input) {
                      ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoBackground |
                      ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoFocusOnAppearing);
     ImDrawList& list = *ImGui::GetWindowDrawList();
-    list.AddRectFilled(topLeft(fit, 0, 0), topLeft(fit, kCanvasWidth, kCanvasHeight), theme_.background());
+    drawLetterbox(list, fit, io.DisplaySize);
 
     reachable_.clear();
     drawn_ = 0;
+    // The topmost active modal decides what takes input; modals are few, so
+    // asking each from the last is cheaper than walking the tree.
+    topModal_ = nullptr;
+    for (auto it = modals_.rbegin(); it != modals_.rend(); ++it)
+        if (items_[*it].object->active()) {
+            topModal_ = items_[*it].object;
+            break;
+        }
     for (std::size_t i = 0; i < items_.size();) {
         Item& item = items_[i];
         if (!item.object->shown()) {
@@ -128,8 +148,8 @@ void SceneView::frame(const CanvasFit& fit, PointerInput input) {
             continue;
         }
         if (item.modal)
-            list.AddRectFilled(topLeft(fit, 0, 0), topLeft(fit, kCanvasWidth, kCanvasHeight), theme_.modalDim());
-        const bool reachable = input == PointerInput::player && acceptsInput(*item.object);
+            filler_.fill(list, topLeft(fit, 0, 0), topLeft(fit, kCanvasWidth, kCanvasHeight), theme_.modalDim());
+        const bool reachable = input == PointerInput::player && platform::acceptsInput(*item.object, topModal_);
         drawItem(list, fit, item, reachable);
         ++drawn_;
         ++i;
@@ -138,6 +158,20 @@ void SceneView::frame(const CanvasFit& fit, PointerInput input) {
     else held_ = nullptr;
     ImGui::End();
     ImGui::PopStyleVar(2);
+}
+
+// The window is cleared with the canvas background; only bars beside the
+// canvas are drawn, so that no frame fills the whole canvas twice.
+void SceneView::drawLetterbox(ImDrawList& list, const CanvasFit& fit, ImVec2 window) {
+    const Colour bars = theme_.letterbox();
+    if (fit.offsetX >= 1) {
+        filler_.fill(list, ImVec2(0, 0), ImVec2(fit.offsetX, window.y), bars);
+        filler_.fill(list, ImVec2(fit.toWindowX(kCanvasWidth), 0), window, bars);
+    }
+    if (fit.offsetY >= 1) {
+        filler_.fill(list, ImVec2(0, 0), ImVec2(window.x, fit.offsetY), bars);
+        filler_.fill(list, ImVec2(0, fit.toWindowY(kCanvasHeight)), window, bars);
+    }
 }
 
 void SceneView::drawItem(ImDrawList& list, const CanvasFit& fit, Item& item, bool reachable) {
@@ -182,7 +216,7 @@ void SceneView::drawPanel(ImDrawList& list, const CanvasFit& fit, const Item& it
     const Style& s = *item.style;
     const ImVec2 a = topLeft(fit, item.box.x, item.box.y), b = topLeft(fit, item.box.x + item.box.w, item.box.y + item.box.h);
     const float radius = s.radius * fit.scale;
-    if (fill >> 24) list.AddRectFilled(a, b, withOpacity(fill, opacity), radius);
+    if (fill >> 24) fillRoundedRect(filler_, list, a, b, withOpacity(fill, opacity), radius);
     if (s.border >> 24 && s.borderWidth > 0)
         list.AddRect(a, b, withOpacity(s.border, opacity), radius, 0, s.borderWidth * fit.scale);
 }
@@ -211,16 +245,19 @@ void SceneView::drawSlider(ImDrawList& list, const CanvasFit& fit, const Item& i
     if (!(fraction >= 0)) fraction = 0;  // also NaN
     fraction = std::min(fraction, 1.0f);
     const Rect& r = item.box;
-    // A bar fills its whole box; a draggable slider has a slimmer track and a knob.
+    // A bar fills its whole box; a draggable slider has a slimmer track and a
+    // knob that stays inside the box at both ends.
     const float trackH = s.bar ? r.h : r.h * 0.4f;
     const float y = r.y + (r.h - trackH) / 2;
     const float radius = std::min(s.radius, trackH / 2) * fit.scale;
-    list.AddRectFilled(topLeft(fit, r.x, y), topLeft(fit, r.x + r.w, y + trackH), s.track, radius);
-    if (fraction > 0)
-        list.AddRectFilled(topLeft(fit, r.x, y), topLeft(fit, r.x + r.w * fraction, y + trackH), s.barFill, radius);
+    const float knob = s.bar ? 0 : knobRadius(r.w, r.h);
+    const float filledTo = r.x + knob + (r.w - 2 * knob) * fraction;
+    fillRoundedRect(filler_, list, topLeft(fit, r.x, y), topLeft(fit, r.x + r.w, y + trackH), s.track, radius);
+    if (fraction > 0 || knob > 0)
+        fillRoundedRect(filler_, list, topLeft(fit, r.x, y), topLeft(fit, filledTo, y + trackH), s.barFill, radius);
     if (s.border >> 24 && s.borderWidth > 0)
         list.AddRect(topLeft(fit, r.x, y), topLeft(fit, r.x + r.w, y + trackH), s.border, radius, 0, s.borderWidth * fit.scale);
-    if (!s.bar) list.AddCircleFilled(topLeft(fit, r.x + r.w * fraction, r.y + r.h / 2), r.h * 0.45f * fit.scale, s.knob);
+    if (!s.bar) list.AddCircleFilled(topLeft(fit, filledTo, r.y + r.h / 2), knob * fit.scale, s.knob);
 }
 
 void SceneView::drawInput(ImDrawList& list, const CanvasFit& fit, Item& item, bool reachable) {
@@ -275,13 +312,15 @@ void SceneView::handlePointer(const CanvasFit& fit) {
     // press elsewhere in the same frame may have hidden or locked them.
     if (!held_) return;
     platform::SceneObject& object = *held_->object;
-    if (!acceptsInput(object)) {
+    if (!platform::acceptsInput(object, topModal_)) {
         held_ = nullptr;
         return;
     }
     if (object.kind() == ObjectKind::slider) {
         auto& slider = static_cast<platform::Slider&>(object);
-        const float fraction = std::clamp((x - held_->box.x) / std::max(1.0f, held_->box.w), 0.0f, 1.0f);
+        const float knob = knobRadius(held_->box.w, held_->box.h);
+        const float fraction =
+            std::clamp((x - held_->box.x - knob) / std::max(1.0f, held_->box.w - 2 * knob), 0.0f, 1.0f);
         slider.setValue(slider.minimum() + fraction * (slider.maximum() - slider.minimum()));
         if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) held_ = nullptr;
         return;

@@ -16,9 +16,11 @@
 #include "font_set.h"
 #include "picture_cache.h"
 #include "platform/scene.h"
+#include "shapes.h"
 #include "theme.h"
 
 struct SDL_Texture;
+struct SDL_Renderer;
 
 namespace desktop {
 
@@ -34,8 +36,9 @@ public:
     // Binds fonts and pictures rasterised for pixelScale (window pixels per canvas unit).
     void bindResources(float pixelScale);
 
-    // Draws the scene and handles the pointer; between ImGui::NewFrame and ImGui::Render.
-    void frame(const CanvasFit& fit, PointerInput input);
+    // Draws the scene and handles the pointer; between ImGui::NewFrame and
+    // ImGui::Render. Plain areas are filled by renderer when there is one.
+    void frame(const CanvasFit& fit, PointerInput input, SDL_Renderer* renderer = nullptr, float framebufferScale = 1);
 
     std::size_t itemCount() const { return items_.size(); }
     std::size_t drawnLastFrame() const { return drawn_; }
@@ -63,6 +66,7 @@ private:
     };
 
     void placeParts(Item& item) const;
+    void drawLetterbox(ImDrawList& list, const CanvasFit& fit, ImVec2 window);
     void drawItem(ImDrawList& list, const CanvasFit& fit, Item& item, bool reachable);
     void drawPanel(ImDrawList& list, const CanvasFit& fit, const Item& item, float opacity, Colour fill);
     void drawPicture(ImDrawList& list, const CanvasFit& fit, const Item& item, float opacity);
@@ -77,8 +81,11 @@ private:
     PictureCache& pictures_;
     std::vector<Item> items_;
     std::vector<InputState> inputs_;
+    std::vector<std::size_t> modals_;  // items of modal objects, in tree order
+    const platform::SceneObject* topModal_ = nullptr;
     // Items drawn this frame that take the pointer, in drawing order.
     std::vector<const Item*> reachable_;
+    RectFiller filler_;
     const Item* held_ = nullptr;
     std::size_t drawn_ = 0;
 };

@@ -132,7 +132,7 @@ std::optional<std::string> Theme::loadFile(const std::filesystem::path& file) {
 std::optional<std::string> Theme::loadJson(const json& theme) {
     if (!theme.is_object()) return "expected an object";
     for (const auto& [key, value] : theme.items()) {
-        if (key != "tokens" && key != "fontSizes" && key != "background" && key != "modalDim" && key != "lockPicture" &&
+        if (key != "tokens" && key != "fontSizes" && key != "background" && key != "letterbox" && key != "modalDim" && key != "lockPicture" &&
             key != "lockSize" && key != "kinds" && key != "styles")
             return key + ": unknown theme key";
     }
@@ -157,11 +157,12 @@ std::optional<std::string> Theme::loadJson(const json& theme) {
             fontSizes_[name] = value.get<int>();
         }
     }
-    for (const char* key : {"background", "modalDim"}) {
+    for (auto [key, target] : {std::pair{"background", &background_}, std::pair{"letterbox", &letterbox_},
+                               std::pair{"modalDim", &modalDim_}}) {
         if (auto value = theme.find(key); value != theme.end()) {
             auto c = colour(*value);
             if (!c) return std::string(key) + ": expected a colour";
-            (std::string(key) == "background" ? background_ : modalDim_) = *c;
+            *target = *c;
         }
     }
     if (auto lock = theme.find("lockPicture"); lock != theme.end()) {

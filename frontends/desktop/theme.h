@@ -65,6 +65,8 @@ public:
     const Style& resolve(platform::ObjectKind kind, const std::string& styleName, bool* unknownStyle = nullptr) const;
 
     Colour background() const { return background_; }
+    // The bars beside the canvas when the window's shape differs from it.
+    Colour letterbox() const { return letterbox_; }
     // The dim layer drawn over the canvas below a modal panel.
     Colour modalDim() const { return modalDim_; }
     const std::string& lockPicture() const { return lockPicture_; }
@@ -83,6 +85,7 @@ private:
     std::set<FontKey> fonts_;
     Colour background_ = 0xFF30211B;
     Colour modalDim_ = 0xA0000000;
+    Colour letterbox_ = 0xFF000000;
     std::string lockPicture_ = "lock";
     float lockSize_ = 24;
 };

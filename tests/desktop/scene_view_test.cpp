@@ -131,16 +131,20 @@ TEST_F(SceneViewTest, ScriptedRunsIgnoreThePointer) {
 }
 
 TEST_F(SceneViewTest, DraggingASliderSetsItsValueAlongItsRange) {
-    frame(20 + 125, 420, false);
-    frame(20 + 125, 420, true);
-    EXPECT_FLOAT_EQ(slider_->value(), 250);
-    frame(20 + 375, 420, true);
-    EXPECT_FLOAT_EQ(slider_->value(), 750);
+    // The knob (radius 18 in a 40 high box) travels from x 38 to x 502.
+    auto at = [](float fraction) { return 20 + 18 + 464 * fraction; };
+    frame(at(0.25f), 420, false);
+    frame(at(0.25f), 420, true);
+    EXPECT_NEAR(slider_->value(), 250, 0.01);
+    frame(at(0.75f), 420, true);
+    EXPECT_NEAR(slider_->value(), 750, 0.01);
     frame(600, 420, true);  // past the end: held at the maximum
     EXPECT_FLOAT_EQ(slider_->value(), 1000);
-    frame(600, 420, false);
-    frame(20, 800, true);  // a new press elsewhere does not move it
-    EXPECT_FLOAT_EQ(slider_->value(), 1000);
+    frame(25, 420, true);  // before the start: the minimum
+    EXPECT_FLOAT_EQ(slider_->value(), 0);
+    frame(25, 420, false);
+    frame(at(0.5f), 800, true);  // a new press elsewhere does not move it
+    EXPECT_FLOAT_EQ(slider_->value(), 0);
 }
 
 TEST_F(SceneViewTest, ABarTakesNoDrag) {
@@ -149,6 +153,22 @@ TEST_F(SceneViewTest, ABarTakesNoDrag) {
     frame(145, 420, false);
     frame(145, 420, true);
     EXPECT_FLOAT_EQ(slider_->value(), 0);
+}
+
+TEST_F(SceneViewTest, WhileAModalIsShownOnlyWhatLiesInsideItTakesInput) {
+    auto& dialog = scene_.roots().front()->addChild(std::make_unique<platform::Panel>("Dialog", platform::ObjectKind::panel));
+    dialog.layout = {0, 600, 540, 300};
+    dialog.modal = true;
+    auto& inside = dialog.addChild(std::make_unique<platform::Button>("Ok"));
+    inside.layout = {20, 700, 200, 60};
+    static_cast<platform::Button&>(inside).addBinding(Binding{Binding::Action::hide, nullptr, 0, "", 0, &dialog});
+    view_->bind(&scene_);
+    tap(50, 110);  // the screen's button lies behind the dialog
+    EXPECT_FALSE(pressed());
+    tap(50, 710);
+    EXPECT_FALSE(dialog.shown());
+    tap(50, 110);  // the dialog is gone, the screen takes input again
+    EXPECT_TRUE(pressed());
 }
 
 TEST_F(SceneViewTest, BindsEveryObjectAndDrawsOnlyTheShownOnes) {

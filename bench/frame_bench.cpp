@@ -1,0 +1,222 @@
+// Frames of the game window beside a bare Dear ImGui program drawing the same
+// number of widgets on the same renderer, each in a process of its own so that
+// its peak memory is its own. Run under a display, e.g.
+//   xvfb-run -a -s '-screen 0 1280x1024x24' build/bench/bench/pfand_frame_bench [FRAMES]
+// Prints per-frame median and 99th percentile, the game steps alone, peak
+// resident memory, and the renderer's allocations in its steady state.
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_impl_sdl.h>
+#include <imgui_impl_sdlrenderer.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "font_set.h"
+#include "game/session.h"
+#include "game_window.h"
+#include "platform/music_player.h"
+
+// Every C++ allocation of the process, to show that the renderer's frame makes none.
+namespace {
+std::atomic<long> cppAllocations{0};
+std::atomic<long> imguiAllocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    ++cppAllocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Figures {
+    double frameMedian = 0, frameP99 = 0, stepMedian = 0, stepP99 = 0;
+    long widgets = 0;
+    double rendererNewPerFrame = 0, imguiAllocPerFrame = 0;
+    long peakKb = 0;
+    bool ok = false;
+};
+
+double micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(index, values.size() - 1)];
+}
+
+void* countedAlloc(std::size_t size, void*) {
+    ++imguiAllocations;
+    return std::malloc(size);
+}
+void countedFree(void* p, void*) { std::free(p); }
+
+constexpr int kWarmUp = 300;
+
+Figures runGame(int frames) {
+    Figures figures;
+    ImGui::SetAllocatorFunctions(countedAlloc, countedFree);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return figures;
+    game::Session session(PFAND_ASSETS_DIR, game::ClockKind::virtual_);
+    if (session.start()) return figures;
+    desktop::WindowLook look;
+    if (look.theme.loadFile(std::filesystem::path(PFAND_ASSETS_DIR) / "theme.json")) return figures;
+    look.glyphs = desktop::glyphRanges(session.languages());
+    look.pictures = std::filesystem::path(PFAND_ASSETS_DIR) / "pictures";
+    std::string problem;
+    auto window = desktop::GameWindow::open(std::move(look), problem);
+    if (!window) return figures;
+    std::vector<double> frameTimes, stepTimes;
+    frameTimes.reserve(static_cast<std::size_t>(frames));
+    stepTimes.reserve(static_cast<std::size_t>(frames));
+    long rendererNew = 0, imguiAlloc = 0;
+    for (int i = 0; i < kWarmUp + frames; ++i) {
+        const auto begun = Clock::now();
+        session.runFrame();
+        const auto stepped = Clock::now();
+        const long newBefore = cppAllocations.load(), imguiBefore = imguiAllocations.load();
+        window->drawFrame(session.loop().scene(), desktop::PointerInput::player);
+        const auto drawn = Clock::now();
+        if (i < kWarmUp) continue;
+        rendererNew += cppAllocations.load() - newBefore;
+        imguiAlloc += imguiAllocations.load() - imguiBefore;
+        stepTimes.push_back(micros(stepped - begun));
+        frameTimes.push_back(micros(drawn - begun));
+    }
+    figures.widgets = static_cast<long>(window->view().drawnLastFrame());
+    figures.frameMedian = percentile(frameTimes, 0.5);
+    figures.frameP99 = percentile(frameTimes, 0.99);
+    figures.stepMedian = percentile(stepTimes, 0.5);
+    figures.stepP99 = percentile(stepTimes, 0.99);
+    figures.rendererNewPerFrame = static_cast<double>(rendererNew) / frames;
+    figures.imguiAllocPerFrame = static_cast<double>(imguiAlloc) / frames;
+    figures.ok = true;
+    window.reset();
+    SDL_Quit();
+    return figures;
+}
+
+// The floor: the same window and renderer, Dear ImGui's own widgets, as many
+// as the game draws, with the same font at the same size.
+Figures runBare(int frames, long widgets) {
+    Figures figures;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return figures;
+    SDL_Window* window = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 540, 960,
+                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer) return figures;
+    ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;
+    ImGui::GetIO().Fonts->AddFontFromFileTTF(desktop::FontFiles{}.regular.c_str(), 20.0f);
+    ImGui_ImplSDL2_InitForSDLRenderer(window);
+    ImGui_ImplSDLRenderer_Init(renderer);
+    std::vector<double> frameTimes;
+    frameTimes.reserve(static_cast<std::size_t>(frames));
+    float value = 0.5f;
+    char label[32];
+    for (int i = 0; i < kWarmUp + frames; ++i) {
+        const auto begun = Clock::now();
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) ImGui_ImplSDL2_ProcessEvent(&event);
+        ImGui_ImplSDLRenderer_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        ImGui::Begin("bare", nullptr, ImGuiWindowFlags_NoDecoration);
+        for (long w = 0; w < widgets; ++w) {
+            std::snprintf(label, sizeof label, "Widget %ld", w);
+            switch (w % 3) {
+                case 0: ImGui::Button(label, ImVec2(240, 40)); break;
+                case 1: ImGui::TextUnformatted(label); break;
+                default: ImGui::SliderFloat(label, &value, 0, 1); break;
+            }
+        }
+        ImGui::End();
+        ImGui::Render();
+        SDL_SetRenderDrawColor(renderer, 27, 33, 48, 255);
+        SDL_RenderClear(renderer);
+        ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+        SDL_RenderPresent(renderer);
+        if (i >= kWarmUp) frameTimes.push_back(micros(Clock::now() - begun));
+    }
+    figures.widgets = widgets;
+    figures.frameMedian = percentile(frameTimes, 0.5);
+    figures.frameP99 = percentile(frameTimes, 0.99);
+    figures.ok = true;
+    ImGui_ImplSDLRenderer_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return figures;
+}
+
+template <class Run>
+Figures inChild(Run run) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        Figures figures = run();
+        [[maybe_unused]] auto written = write(fds[1], &figures, sizeof figures);
+        _exit(0);
+    }
+    close(fds[1]);
+    Figures figures;
+    if (read(fds[0], &figures, sizeof figures) != static_cast<ssize_t>(sizeof figures)) figures.ok = false;
+    close(fds[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    figures.peakKb = usage.ru_maxrss;
+    return figures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int frames = argc > 1 ? std::max(100, std::atoi(argv[1])) : 10000;
+    // Measure the work, not the wait: no vertical sync, real or simulated.
+    setenv("SDL_RENDER_VSYNC", "0", 1);
+    const Figures game = inChild([&] { return runGame(frames); });
+    if (!game.ok) {
+        std::fprintf(stderr, "pfand_frame_bench: the game window could not run (is there a display?)\n");
+        return 1;
+    }
+    const Figures bare = inChild([&] { return runBare(frames, game.widgets); });
+    if (!bare.ok) {
+        std::fprintf(stderr, "pfand_frame_bench: the bare program could not run\n");
+        return 1;
+    }
+    std::printf("%d frames, %ld widgets drawn a frame\n", frames, game.widgets);
+    std::printf("%-28s %12s %12s %12s\n", "", "median us", "p99 us", "peak MB");
+    std::printf("%-28s %12.1f %12.1f %12.1f\n", "game frame (steps+UI+draw)", game.frameMedian, game.frameP99,
+                static_cast<double>(game.peakKb) / 1024);
+    std::printf("%-28s %12.1f %12.1f\n", "  game steps alone", game.stepMedian, game.stepP99);
+    std::printf("%-28s %12.1f %12.1f %12.1f\n", "bare Dear ImGui frame", bare.frameMedian, bare.frameP99,
+                static_cast<double>(bare.peakKb) / 1024);
+    std::printf("p99 ratio game/bare: %.2f (target <= 1.2); peak memory difference: %.1f MB (target <= 20)\n",
+                game.frameP99 / bare.frameP99, static_cast<double>(game.peakKb - bare.peakKb) / 1024);
+    std::printf("steady-state allocations a frame in the renderer: %.3f C++, %.3f Dear ImGui\n",
+                game.rendererNewPerFrame, game.imguiAllocPerFrame);
+    return 0;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Filled shapes drawn so that SDL's software renderer stays fast. It walks the
+// bounding box of every triangle, so a rounded rectangle filled as one fan
+// costs its area many times over, and even a plain one twice. Plain areas are
+// therefore filled by SDL itself (SDL_RenderFillRect, through a draw-list
+// callback that runs in drawing order), and a rounded rectangle is three such
+// bands and four small corner fans.
+#include <imgui.h>
+
+#include <vector>
+
+struct SDL_Renderer;
+
+namespace desktop {
+
+class RectFiller {
+public:
+    // Room for capacity fills a frame; more fall back to the draw list.
+    void reserve(std::size_t capacity) { fills_.reserve(capacity); }
+    // Starts a frame; without a renderer (tests), every fill goes to the draw list.
+    void begin(SDL_Renderer* renderer, float framebufferScale) {
+        renderer_ = renderer;
+        scale_ = framebufferScale;
+        fills_.clear();
+    }
+    void fill(ImDrawList& list, ImVec2 a, ImVec2 b, ImU32 colour);
+
+    struct Fill {
+        SDL_Renderer* renderer;
+        int x, y, w, h;
+        ImU32 colour;
+    };
+
+private:
+    SDL_Renderer* renderer_ = nullptr;
+    float scale_ = 1;
+    // Never grows during a frame: the callbacks hold pointers into it until drawn.
+    std::vector<Fill> fills_;
+};
+
+void fillRoundedRect(RectFiller& filler, ImDrawList& list, ImVec2 a, ImVec2 b, ImU32 colour, float radius);
+
+}  // namespace desktop
