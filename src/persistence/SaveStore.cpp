@@ -4,12 +4,11 @@
 #include <ctime>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <set>
 #include <stdexcept>
 
 #include "persistence/json_reader.h"
 #include "persistence/json_writer.h"
+#include "persistence/save_folder_recovery.h"
 #include "persistence/save_file_io.h"
 #include "platform/debug_log.h"
 #include "platform/files.h"
@@ -35,19 +34,6 @@ std::string quotedKey(std::string_view key) {
     std::string text(1, '"');
     text.append(key).push_back('"');
     return text;
-}
-
-// Before a process first touches a data folder, whatever batch a crash interrupted
-// there is finished or dropped; once per folder, whichever thread comes first.
-void recoverOnce() {
-    static std::mutex mutex;
-    static std::set<std::filesystem::path> recovered;
-    const auto folder = platform::dataDir();
-    std::lock_guard lock(mutex);
-    if (!recovered.insert(folder).second) return;
-    const auto recovery = platform::recoverInterruptedCommit(folder);
-    if (!recovery.done.empty()) platform::log::warning("SaveStore: " + recovery.done);
-    if (!recovery.error.empty()) platform::log::error("SaveStore: cannot recover an interrupted save: " + recovery.error);
 }
 
 // The form and password in force; nothing when encoding is on but no password is set.
@@ -84,7 +70,7 @@ void reportUnsaved(const std::string& keys, std::size_t count, const std::string
 
 bool saveJson(std::string_view key, const std::string& json) {
     requireKey(key);
-    recoverOnce();
+    persistence::recoverSaveFolderOnce();
     auto& batches = openBatches();
     const auto format = currentFormat();
     platform::FileResult written;
@@ -153,7 +139,7 @@ std::string utcStamp() {
 
 bool SaveStore::Exists(std::string_view key) {
     requireKey(key);
-    recoverOnce();
+    persistence::recoverSaveFolderOnce();
     const auto path = pathOf(key);
     return stagedContent(path) || platform::pathExists(path);
 }
@@ -167,7 +153,7 @@ bool SaveStore::Save(std::string_view key, const Text& value) { return saveJson(
 template <SaveValue T>
 LoadResult<T> SaveStore::TryLoad(std::string_view key) {
     requireKey(key);
-    recoverOnce();
+    persistence::recoverSaveFolderOnce();
     const auto path = pathOf(key);
     const auto staged = stagedContent(path);
     if (!staged) {
@@ -206,7 +192,7 @@ template LoadResult<SaveStore::Text> SaveStore::TryLoad<SaveStore::Text>(std::st
 
 std::optional<std::filesystem::path> SaveStore::KeepAside(std::string_view key) {
     requireKey(key);
-    recoverOnce();
+    persistence::recoverSaveFolderOnce();
     const auto path = pathOf(key);
     auto refuse = [&](const std::string& why) -> std::optional<std::filesystem::path> {
         platform::log::error("SaveStore: cannot keep key " + quotedKey(key) + " aside: " + why);
