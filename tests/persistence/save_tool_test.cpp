@@ -26,7 +26,7 @@ protected:
     TempSaveFolder folder;
 };
 
-const std::string vectors = std::string(PFAND_SHARED_DIR) + "/save-vectors/";
+const std::string vectors = std::string(PFAND_TEST_DATA_DIR) + "/save-vectors/";
 
 }  // namespace
 
