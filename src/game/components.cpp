@@ -22,6 +22,7 @@
 #include "items/Inventorymanage.h"
 #include "items/codemanager.h"
 #include "persistence/spaeterstart.h"
+#include "services/MusicScript.h"
 #include "services/PlayGamesController.h"
 
 namespace game {
@@ -61,6 +62,7 @@ platform::ComponentRegistry buildRegistry() {
     PFAND_COMPONENT(spaeterstart);
     // Services
     PFAND_COMPONENT(PlayGamesController);
+    PFAND_COMPONENT(MusicScript);
 #undef PFAND_COMPONENT
     return r;
 }
