@@ -172,12 +172,20 @@ FileResult FileReplacements::stage(const std::filesystem::path& path, std::strin
         if (::fstatat(folder.folder.get(), staged.name.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISDIR(target.st_mode))
             result = {"cannot replace " + path.string() + ": a folder is in its place"};
-        if (result.ok()) result = clearName(folder.folder.get(), staged.stagedName, path);
-        if (result.ok()) {
+        // Usually nothing is at the staged name; whatever is gets cleared away first.
+        auto create = [&] {
             journal::beforeChange();
             staged.file = FileDescriptor(::openat(folder.folder.get(), staged.stagedName.c_str(),
                                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-            if (!staged.file.valid()) result = failure("cannot create a temporary file for", path, errno);
+            return staged.file.valid() ? 0 : errno;
+        };
+        if (result.ok()) {
+            int error = create();
+            if (error == EEXIST) {
+                result = clearName(folder.folder.get(), staged.stagedName, path);
+                if (result.ok()) error = create();
+            }
+            if (result.ok() && error != 0) result = failure("cannot create a temporary file for", path, error);
         }
         // Save files are private whatever the process's umask says.
         if (result.ok() && ::fchmod(staged.file.get(), 0600) != 0) result = failure("cannot protect", path, errno);

@@ -60,6 +60,8 @@ bool pathExists(const std::filesystem::path& path) {
 }
 
 FileResult createFolders(const std::filesystem::path& folder, std::vector<std::filesystem::path>* created) {
+    struct stat existing {};
+    if (::stat(folder.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return {};  // the usual case
     std::filesystem::path walked;
     for (const auto& part : folder) {
         walked /= part;
