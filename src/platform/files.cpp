@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,6 +93,11 @@ FileResult readWholeFile(const std::filesystem::path& path, std::string& content
     if (::fstat(fd.get(), &info) != 0) return failure("cannot read", path, errno);
     if (S_ISDIR(info.st_mode)) return failure("cannot read", path, EISDIR);
     if (!S_ISREG(info.st_mode)) return {"cannot read " + path.string() + ": not a regular file"};
+    // Should saves swap this file out and want to rewrite it as a spare while this read
+    // is under way, the shared lock makes them take a fresh spare instead. A file
+    // system without locks is read all the same.
+    while (::flock(fd.get(), LOCK_SH) != 0 && errno == EINTR) {
+    }
     const auto tooLarge = FileResult{"cannot read " + path.string() + ": larger than " +
                                      std::to_string(maxReadSize / 1024) + " KiB, far more than a save file holds"};
     if (static_cast<std::uintmax_t>(info.st_size) > maxReadSize) return tooLarge;
