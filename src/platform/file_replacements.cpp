@@ -307,19 +307,19 @@ std::vector<FileReplacements::Failure> FileReplacements::commit() {
         ::unlinkat(journal_.get(), markerName.c_str(), 0);
     };
     if (failures.empty() && marked) {
-        if (auto cleared = clearName(journal_.get(), markerName, journalFolder_); !cleared.ok()) {
-            failures.push_back({entries.front().path, cleared.error});
-        } else {
+        auto written = clearName(journal_.get(), markerName, journalFolder_);
+        if (written.ok()) {
             journal::beforeChange();
             FileDescriptor marker(::openat(journal_.get(), markerName.c_str(),
                                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
             int error = marker.valid() ? overwrite(marker.get(), journal::format(entries, journalFolder_), 0) : errno;
             if (error != 0) {
                 if (marker.valid()) removeMarker();
-                failures.push_back({journalFolder_ / markerName, failure("cannot write the save's commit marker in",
-                                                                          journalFolder_, error).error});
+                written = failure("cannot write the save's commit marker in", journalFolder_, error);
             }
         }
+        if (!written.ok())
+            for (const auto& entry : entries) failures.push_back({entry.path, written.error});
     }
     if (failures.empty()) {
         if (auto synced = syncAll(); !synced.ok()) {
