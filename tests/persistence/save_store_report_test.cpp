@@ -102,8 +102,9 @@ TEST_F(SaveReportTest, KeepAsideMovesTheFileIntoTheDamagedFolder) {
     writePayload("Geld3.txt", "1 2");
     const auto again = SaveStore::KeepAside("Geld3.txt");
     ASSERT_TRUE(again);
-    if (again->filename().string().starts_with(kept->filename().string()))
+    if (again->filename().string().starts_with(kept->filename().string())) {
         EXPECT_EQ(again->filename().string(), kept->filename().string() + ".1");
+    }
     EXPECT_TRUE(log->lines().empty());
 
     EXPECT_FALSE(SaveStore::KeepAside("fehlt"));
