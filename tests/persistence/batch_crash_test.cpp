@@ -66,6 +66,24 @@ bool allEqual(const std::vector<std::int32_t>& values, std::int32_t value) {
     return std::all_of(values.begin(), values.end(), [&](std::int32_t v) { return v == value; });
 }
 
+// In a child process: a whole batch of 2, then a batch of 3 that dies right after
+// its first rename, leaving its marker and a mix of files on disk.
+int crashAfterTheFirstRename(const std::filesystem::path& folder) {
+    if (runChild(1000) != 0) return -1;  // no crash: both batches complete, value 2
+    const pid_t child = ::fork();
+    if (child == 0) {
+        platform::setFileChangeHook([&] {
+            // "Etagen" is renamed first; once it holds the new value, the next change is not made.
+            if (markerIn(folder) && rawValue(folder / "Etagen") == 3) ::_exit(crashed);
+        });
+        saveBatch(3);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 }  // namespace
 
 TEST(BatchCrash, AtEveryStepTheNextStartFindsAllOldOrAllNew) {
@@ -118,26 +136,7 @@ TEST(BatchCrash, AtEveryStepTheNextStartFindsAllOldOrAllNew) {
 
 TEST(BatchCrash, TheSaveToolRecoversTheFolderToo) {
     TempSaveFolder folder;
-    // The marker and staged files of a batch that got as far as its first rename.
-    ASSERT_EQ(runChild(1000), 0);  // a complete old batch (value 2), no crash
-    const int status = [&] {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            int changes = 0;
-            bool renaming = false;
-            platform::setFileChangeHook([&] {
-                ++changes;
-                // Past the first rename: "Etagen" already holds the new value.
-                if (markerIn(folder.path()) && rawValue(folder.path() / "Etagen") == 3) renaming = true;
-                if (renaming) ::_exit(crashed);
-            });
-            saveBatch(3);
-            ::_exit(0);
-        }
-        int result = 0;
-        ::waitpid(child, &result, 0);
-        return WEXITSTATUS(result);
-    }();
+    const int status = crashAfterTheFirstRename(folder.path());
     ASSERT_EQ(status, crashed);
     ASSERT_TRUE(markerIn(folder.path()));
     ASSERT_EQ(rawValue(folder.path() / "Geld3.txt"), 2);
@@ -152,4 +151,37 @@ TEST(BatchCrash, TheSaveToolRecoversTheFolderToo) {
     EXPECT_EQ(out, "3\n");
     EXPECT_FALSE(markerIn(folder.path()));
     EXPECT_EQ(rawValue(folder.path() / "Geld3.txt"), 3);
+}
+
+TEST(BatchCrash, ACrashDuringRecoveryIsRecoveredTheSameWay) {
+    TempSaveFolder root;
+    int steps = 0;
+    const auto original = root.path() / "crashed";
+    std::filesystem::create_directory(original);
+    platform::setDataDir(original);
+    ASSERT_EQ(crashAfterTheFirstRename(original), crashed);
+    for (int step = 1;; ++step) {
+        ASSERT_LT(step, 100) << "recovery never finished";
+        const auto copy = root.path() / std::to_string(step);
+        std::filesystem::copy(original, copy, std::filesystem::copy_options::recursive);
+        // A process that dies at this step of its recovery, then one that recovers in full.
+        const pid_t child = ::fork();
+        if (child == 0) {
+            int changes = 0;
+            platform::setFileChangeHook([&] {
+                if (++changes == step) ::_exit(crashed);
+            });
+            platform::setDataDir(copy);
+            SaveStore::Exists("Etagen");
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_TRUE(allEqual(valuesIn(copy), 3)) << "step " << step;
+        EXPECT_FALSE(markerIn(copy)) << "step " << step;
+        steps = step;
+        if (WEXITSTATUS(status) == 0) break;
+    }
+    EXPECT_GT(steps, 4);  // four renames, the folder syncs and the marker's removal
 }
