@@ -4,13 +4,14 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../savetool/save_tool.h"
 #include "game/session.h"
+#include "platform/files.h"
 #include "platform/open_link.h"
 #include "platform/settings.h"
 #include "script_runner.h"
@@ -49,7 +50,11 @@ int runSaveTool(const std::vector<std::string>& args) {
 
 int runHeadless(const Options& options) {
     if (!options.dataDir.empty()) platform::setDataDir(options.dataDir);
-    platform::setLinkOpener(std::make_unique<platform::LoggingLinkOpener>());
+    // A player at a terminal gets the system's opener; a script or piped input
+    // only logs links, so that no test or batch run starts a browser.
+    const bool interactive = options.script.empty() && ::isatty(STDIN_FILENO);
+    if (interactive) platform::setLinkOpener(std::make_unique<platform::SystemLinkOpener>());
+    else platform::setLinkOpener(std::make_unique<platform::LoggingLinkOpener>());
     game::Session session(options.assetsDir.empty() ? platform::assetsDir() : std::filesystem::path(options.assetsDir),
                           game::ClockKind::virtual_);
     if (auto problem = session.start()) {
@@ -58,15 +63,25 @@ int runHeadless(const Options& options) {
     }
     headless::ScriptRunner runner(session, std::cout);
     if (options.script.empty()) {
-        if (!::isatty(STDIN_FILENO)) return runner.run(std::cin);
+        if (!interactive) return runner.run(std::cin);
+        // A player at the terminal starts in the game: the sign-in scene signs in
+        // within its first frame and the game scene follows in the next.
+        runner.execute("frames 2");
+        if (session.loop().scene() && session.loop().scene()->index == game::Session::kSignInScene) {
+            std::cout << "pfand: could not sign in to the game services. Type screen for the way on (try again or play offline).\n";
+            return runner.run(std::cin, "> ");
+        }
         std::cout << "pfand: you wake up on the street with 1€. Type help for the commands, screen to look around.\n";
         return runner.run(std::cin, "> ");
     }
-    std::ifstream script(options.script);
-    if (!script) {
-        std::cerr << "pfand: cannot read script " << options.script << '\n';
+    // Read whole before the first line runs: a folder, or a read that fails half
+    // way, must not pass for a short script that succeeded.
+    std::string text;
+    if (platform::FileResult read = platform::readWholeFile(options.script, text); !read.ok()) {
+        std::cerr << "pfand: cannot read script " << options.script << " (" << read.error << ")\n";
         return 1;
     }
+    std::istringstream script(text);
     return runner.run(script);
 }
 

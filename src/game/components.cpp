@@ -22,8 +22,14 @@
 #include "items/Inventorymanage.h"
 #include "items/codemanager.h"
 #include "persistence/spaeterstart.h"
+#include "services/AchievementRow.h"
+#include "services/AchievementsScreen.h"
+#include "services/GPGSAuthentication.h"
+#include "services/LeaderboardRow.h"
+#include "services/LeaderboardScreen.h"
 #include "services/MusicScript.h"
 #include "services/PlayGamesController.h"
+#include "services/UIController.h"
 
 namespace game {
 
@@ -63,6 +69,12 @@ platform::ComponentRegistry buildRegistry() {
     // Services
     PFAND_COMPONENT(PlayGamesController);
     PFAND_COMPONENT(MusicScript);
+    PFAND_COMPONENT(GPGSAuthentication);
+    PFAND_COMPONENT(UIController);
+    PFAND_COMPONENT(LeaderboardScreen);
+    PFAND_COMPONENT(LeaderboardRow);
+    PFAND_COMPONENT(AchievementsScreen);
+    PFAND_COMPONENT(AchievementRow);
 #undef PFAND_COMPONENT
     return r;
 }

@@ -2,6 +2,7 @@
 
 #include "game/components.h"
 #include "platform/debug_log.h"
+#include "platform/game_services.h"
 #include "platform/settings.h"
 
 namespace game {
@@ -27,6 +28,8 @@ std::optional<std::string> Session::start() {
     platform::setAssetsDir(assetsDir_);
     if (auto problem = platform::settings().loadFile(assetsDir_ / "settings.json")) return problem;
     if (auto problem = languages_.loadFolder(assetsDir_ / "lang")) return problem;
+    // After the settings: the provider takes the player's name from them.
+    platform::setGameServices(platform::makeDeviceGameServices());
     const int first = loop_->sceneExists(kSignInScene) ? kSignInScene : kGameScene;
     auto errors = loop_->loadScene(first);
     if (errors.empty()) return std::nullopt;

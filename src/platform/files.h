@@ -45,6 +45,11 @@ void removeFolders(const std::vector<std::filesystem::path>& created);
 // Reads the whole file into content (left empty on failure). Only regular files up to
 // maxReadSize are read; a pipe, device or folder is refused without waiting on it.
 FileResult readWholeFile(const std::filesystem::path& path, std::string& content);
+// The same for data files the game ships (scenes, settings, language tables), without
+// the size limit of a save file: only a regular file is read, so a folder, a FIFO or a
+// device in its place is refused at once instead of hanging or failing deep inside a
+// parser.
+FileResult readRegularFile(const std::filesystem::path& path, std::string& content);
 
 // Moves what is at from to to, never replacing anything at to; the folders of both
 // are synced so that the move survives a crash.

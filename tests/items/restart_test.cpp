@@ -29,7 +29,8 @@ TEST(Restart, QuirlIsAcceptedAgainAfterARestart) {
     const auto dir = std::filesystem::temp_directory_path() / ("pfand-items-restart-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     // The wait lets an autosave write whatever it keeps before the program ends.
-    const std::string script = R"(set Canvas/Codes shown=true
+    const std::string script = R"(frames 2
+set Canvas/Codes shown=true
 frames 1
 type Canvas/Codes/Codefeld Quirl
 frames 1
