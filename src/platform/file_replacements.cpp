@@ -361,6 +361,13 @@ std::vector<FileReplacements::Failure> FileReplacements::commit() {
     return failures;
 }
 
+FileResult replaceWholeFile(const std::filesystem::path& path, std::string_view content) {
+    FileReplacements replacement;
+    if (auto staged = replacement.stage(path, content); !staged.ok()) return staged;
+    const auto failures = replacement.commit();
+    return failures.empty() ? FileResult{} : FileResult{failures.front().error};
+}
+
 Recovery recoverInterruptedCommit(const std::filesystem::path& journalFolder) {
     FileDescriptor folder = openFolder(journalFolder);
     if (!folder.valid()) {

@@ -156,13 +156,6 @@ FileResult moveWithoutReplacing(const std::filesystem::path& from, const std::fi
     return {};
 }
 
-FileResult replaceWholeFile(const std::filesystem::path& path, std::string_view content) {
-    FileReplacements replacement;
-    if (auto staged = replacement.stage(path, content); !staged.ok()) return staged;
-    const auto failures = replacement.commit();
-    return failures.empty() ? FileResult{} : FileResult{failures.front().error};
-}
-
 bool isReplacementLeftover(std::string_view fileName) {
     return fileName.starts_with('.') && fileName.find(leftoverMarker) != std::string_view::npos;
 }
