@@ -1,5 +1,6 @@
 #include "platform/sqlite_database.h"
 
+#include <system_error>
 #include <utility>
 
 namespace platform::sqlite {
@@ -78,8 +79,13 @@ Database::~Database() { close(); }
 
 std::optional<Error> Database::open(const std::filesystem::path& file) {
     close();
+    // SQLite reads a name that starts with "file:" as an address with options of
+    // its own; an absolute path never does, so the folder name stays a folder name.
+    std::error_code ec;
+    const std::filesystem::path path = std::filesystem::absolute(file, ec);
+    if (ec) return Error{SQLITE_CANTOPEN, "cannot resolve " + file.string() + ": " + ec.message()};
     sqlite3* handle = nullptr;
-    const int rc = sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         Error error{rc, handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc)};
         sqlite3_close(handle);
@@ -94,6 +100,11 @@ void Database::close() {
     // close_v2: statements still alive (a caller's locals) finish the close when they go.
     if (handle_) sqlite3_close_v2(handle_);
     handle_ = nullptr;
+}
+
+void Database::closeAsItIs() {
+    if (handle_) sqlite3_db_config(handle_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    close();
 }
 
 Error Database::lastError() const {

@@ -62,6 +62,9 @@ public:
     // Opens or creates the file. The connection stays closed on failure.
     std::optional<Error> open(const std::filesystem::path& file);
     void close();
+    // Closes without folding the write-ahead log into the file, so that both
+    // stay exactly as they are (a damaged file kept for inspection).
+    void closeAsItIs();
     bool isOpen() const { return handle_ != nullptr; }
 
     // One or more statements without parameters or results.

@@ -184,7 +184,8 @@ bool SqliteGameServices::loadProfile() {
 }
 
 void SqliteGameServices::moveAside(const std::string& reason) {
-    db_.close();
+    // Closing normally would fold the log into the damaged file and delete the log.
+    db_.closeAsItIs();
     const auto& file = options_.databaseFile;
     std::string aside = file.string() + ".damaged-" + stamp(options_.now());
     for (int n = 2; pathExists(aside); ++n) aside = file.string() + ".damaged-" + stamp(options_.now()) + "-" + std::to_string(n);

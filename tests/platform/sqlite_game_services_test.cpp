@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 
@@ -217,9 +218,44 @@ TEST_F(SqliteServices, ADatabaseWithDamagedPagesFailsItsCheckAndIsMovedAside) {
     std::ofstream(file(), std::ios::binary | std::ios::trunc) << bytes;
     auto services = provider();
     EXPECT_FALSE(signIn(*services));
-    EXPECT_EQ(folder.filesStartingWith("game-services", "local.sqlite.damaged-").size(), 1u);
+    // The file goes aside with its (empty) log and index.
+    auto aside = folder.filesStartingWith("game-services", "local.sqlite.damaged-");
+    std::sort(aside.begin(), aside.end());
+    EXPECT_EQ(aside, (std::vector<std::string>{"local.sqlite.damaged-20251224-120000", "local.sqlite.damaged-20251224-120000-shm",
+                                               "local.sqlite.damaged-20251224-120000-wal"}));
     EXPECT_TRUE(signIn(*services));
     EXPECT_TRUE(services->leaderboard("LB").empty());
+}
+
+TEST_F(SqliteServices, ADamagedDatabaseGoesAsideTogetherWithItsLogUnchanged) {
+    {
+        auto services = provider();
+        ASSERT_TRUE(signIn(*services));
+        for (int i = 0; i < 400; ++i) ASSERT_TRUE(post(*services, i));
+    }
+    // The game stopped after committing more rows: they are in the log, not yet in the file.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(sqlite3_exec(db, "INSERT INTO scores (player_id, leaderboard, score, posted_at) VALUES (1, 'LB', 100000, 1)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    sqlite3_close(db);
+    const std::string log = readAll(file().string() + "-wal");
+    ASSERT_FALSE(log.empty());
+    std::string bytes = readAll(file());
+    for (std::size_t i = 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919) & 0xff);
+    std::ofstream(file(), std::ios::binary | std::ios::trunc) << bytes;
+
+    auto services = provider();
+    EXPECT_FALSE(signIn(*services));
+    const auto asideFile = folder.path() / "game-services" / "local.sqlite.damaged-20251224-120000";
+    ASSERT_TRUE(std::filesystem::exists(asideFile));
+    // Compared whole, not printed: the bytes are binary.
+    EXPECT_TRUE(readAll(asideFile) == bytes) << "the damaged file was changed before it went aside";
+    EXPECT_TRUE(readAll(asideFile.string() + "-wal") == log) << "the log did not go aside with its file";
+    EXPECT_FALSE(std::filesystem::exists(file().string() + "-wal"));
 }
 
 TEST_F(SqliteServices, AFolderThatCannotBeMadeFailsSignInAndMovesNothing) {
@@ -228,6 +264,28 @@ TEST_F(SqliteServices, AFolderThatCannotBeMadeFailsSignInAndMovesNothing) {
     auto services = provider();
     EXPECT_FALSE(signIn(*services));
     EXPECT_EQ(readAll(folder.path() / "game-services"), "in the way");
+}
+
+TEST_F(SqliteServices, ADataFolderNamedLikeAnAddressIsStillAFolder) {
+    // A relative data folder whose name starts like a database address.
+    std::filesystem::current_path(folder.path());
+    SqliteGameServices services({"file:saves/game-services/local.sqlite", "Anna", [this] { return now; }});
+    ASSERT_TRUE(signIn(services));
+    EXPECT_TRUE(post(services, 7));
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "file:saves" / "game-services" / "local.sqlite"));
+}
+
+TEST_F(SqliteServices, ADatabaseThatCannotBeOpenedIsNotTakenForDamaged) {
+    // A folder where the database file belongs: it cannot be opened, but nothing in it is damaged.
+    std::filesystem::create_directories(file());
+    auto services = provider();
+    EXPECT_FALSE(signIn(*services));
+    EXPECT_TRUE(std::filesystem::is_directory(file()));
+    EXPECT_TRUE(folder.filesStartingWith("game-services", "local.sqlite.damaged-").empty());
+    bool explained = false;
+    for (const auto& line : log->lines())
+        explained |= line.level == platform::LogLevel::warning && line.text.starts_with("game services: cannot open " + file().string());
+    EXPECT_TRUE(explained);
 }
 
 TEST_F(SqliteServices, ADatabaseOfANewerGameIsLeftAsItIs) {
