@@ -178,6 +178,29 @@ TEST_F(BankUpgrades, EachBankAdvertAddsATierFreeOfCharge) {
     EXPECT_EQ(Stats::BankLevel, 3);
 }
 
+// The "account upgrades" heading stands over an offer or not at all: it lives
+// inside each offer, so it goes when the last offer is taken.
+TEST_F(BankUpgrades, TheUpgradesHeadingNeverStandsOverNothing) {
+    auto headingsShown = [&] {
+        int shown = 0;
+        loop.scene()->forEachObject([&](platform::SceneObject& o) {
+            if (o.captionKey == "bank.upgrades" && o.active()) ++shown;
+        });
+        return shown;
+    };
+    frames(1);
+    EXPECT_EQ(headingsShown(), 1);
+    Bankupgrade::Premiumupgradate = true;
+    frames(1);
+    EXPECT_EQ(headingsShown(), 1);
+    EXPECT_TRUE(object(kScreen + "/Delux").active());
+    Bankupgrade::Deluxupgradate = true;
+    frames(1);
+    EXPECT_FALSE(object(kScreen + "/Premium").active());
+    EXPECT_FALSE(object(kScreen + "/Delux").active());
+    EXPECT_EQ(headingsShown(), 0);
+}
+
 TEST_F(Bank, BackLeadsToTheMap) {
     press(kScreen + "/Zurueck");
     EXPECT_FALSE(object(kScreen).shown());

@@ -66,4 +66,22 @@ TEST(ShippedScenes, ObjectsLieWithinThePortraitCanvas) {
     }
 }
 
+// Back (and the advert card's Skip, which leaves the same way) sits in one
+// place on every screen, so the thumb finds it without looking.
+TEST(ShippedScenes, EveryBackButtonSitsInTheSamePlace) {
+    int backs = 0;
+    for (const auto& file : shippedScenes()) {
+        auto result = platform::loadSceneFile(file, game::components());
+        ASSERT_TRUE(result.scene);
+        result.scene->forEachObject([&](platform::SceneObject& object) {
+            if (object.captionKey != "nav.back" && object.captionKey != "advert.skip") return;
+            ++backs;
+            const auto& l = object.layout;
+            EXPECT_TRUE(l.x == 16 && l.y == 880 && l.width == 508 && l.height == 64)
+                << object.path() << " is at " << l.x << ", " << l.y << ", " << l.width << ", " << l.height;
+        });
+    }
+    EXPECT_GT(backs, 10);
+}
+
 }  // namespace
