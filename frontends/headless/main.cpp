@@ -3,6 +3,7 @@
 //   pfand save [--data-dir DIR] [--password P] ...        the save tool
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -49,6 +50,29 @@ int runSaveTool(const std::vector<std::string>& args) {
 #endif
 }
 
+// Set by SIGTERM and SIGINT; the runner stops between frames and the game saves
+// on the main thread, never inside the handler.
+volatile std::sig_atomic_t stopSignal = 0;
+
+void onStopSignal(int) { stopSignal = 1; }
+
+void installStopHandlers() {
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a read of the next typed line returns, so the run ends.
+    action.sa_flags = 0;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+int runScript(headless::ScriptRunner& runner, game::Session& session, std::istream& in, std::string_view prompt = {}) {
+    const int status = runner.run(in, prompt);
+    // quit, the end of the script or a stop signal: the game keeps its state.
+    session.quit();
+    return status;
+}
+
 int runHeadless(const Options& options) {
     if (!options.dataDir.empty()) platform::setDataDir(options.dataDir);
     platform::setLinkOpener(std::make_unique<platform::LoggingLinkOpener>());
@@ -59,17 +83,19 @@ int runHeadless(const Options& options) {
         return 1;
     }
     headless::ScriptRunner runner(session, std::cout);
+    installStopHandlers();
+    runner.setStopFlag(&stopSignal);
     if (options.script.empty()) {
-        if (!::isatty(STDIN_FILENO)) return runner.run(std::cin);
+        if (!::isatty(STDIN_FILENO)) return runScript(runner, session, std::cin);
         std::cout << "pfand: you wake up on the street with 1€. Type help for the commands, screen to look around.\n";
-        return runner.run(std::cin, "> ");
+        return runScript(runner, session, std::cin, "> ");
     }
     std::ifstream script(options.script);
     if (!script) {
         std::cerr << "pfand: cannot read script " << options.script << '\n';
         return 1;
     }
-    return runner.run(script);
+    return runScript(runner, session, script);
 }
 
 }  // namespace

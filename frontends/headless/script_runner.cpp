@@ -45,9 +45,10 @@ ScriptRunner::~ScriptRunner() { platform::log::removeSink(log_); }
 
 int ScriptRunner::run(std::istream& in, std::string_view prompt) {
     std::string line;
-    while (!quit_) {
+    while (!stopping()) {
         out_ << prompt << std::flush;
         if (!std::getline(in, line)) break;
+        if (stopping()) break;
         execute(line);
     }
     return failed_ ? 1 : 0;
@@ -205,7 +206,7 @@ void ScriptRunner::type(std::string_view rest) {
 }
 
 void ScriptRunner::runFrames(std::uint64_t count) {
-    for (std::uint64_t i = 0; i < count && !quit_; ++i) session_.runFrame();
+    for (std::uint64_t i = 0; i < count && !stopping(); ++i) session_.runFrame();
 }
 
 void ScriptRunner::frames(std::string_view rest) {
@@ -219,7 +220,7 @@ void ScriptRunner::wait(std::string_view rest) {
     if (!parseWhole(trim(rest), seconds) || !std::isfinite(seconds) || seconds < 0)
         throw Failure{"wait takes a number of seconds"};
     const platform::Duration until = session_.clock().now() + platform::secondsToDuration(seconds);
-    while (session_.clock().now() < until) session_.runFrame();
+    while (session_.clock().now() < until && !stopping()) session_.runFrame();
 }
 
 // Class.value (process-wide) or Class.field (a plain field of the single instance).

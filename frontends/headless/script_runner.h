@@ -1,6 +1,7 @@
 #pragma once
 // The headless runner's command interpreter: one command a line, as a script
 // or typed. Commands that fail print "error: ..." and the run goes on.
+#include <csignal>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -23,6 +24,10 @@ public:
     // With a prompt, each line is asked for with it (a player at a terminal).
     int run(std::istream& in, std::string_view prompt = {});
     bool quitRequested() const { return quit_; }
+    // A flag that a signal handler sets: the run stops between frames once it is
+    // set, as after quit (the caller then runs the session's quit hook).
+    void setStopFlag(const volatile std::sig_atomic_t* flag) { stopFlag_ = flag; }
+    bool stopping() const { return quit_ || (stopFlag_ && *stopFlag_); }
     bool anyFailed() const { return failed_; }
 
 private:
@@ -57,6 +62,7 @@ private:
     std::shared_ptr<platform::RecordingLogSink> log_;
     bool quit_ = false;
     bool failed_ = false;
+    const volatile std::sig_atomic_t* stopFlag_ = nullptr;
 };
 
 }  // namespace headless

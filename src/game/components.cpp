@@ -21,9 +21,13 @@
 #include "items/ClosedBetaEvent.h"
 #include "items/Inventorymanage.h"
 #include "items/codemanager.h"
+#include "platform/localization_component.h"
+#include "persistence/savesystem.h"
 #include "persistence/spaeterstart.h"
 #include "services/MusicScript.h"
 #include "services/PlayGamesController.h"
+#include "services/Sprachenwechsel.h"
+#include "services/Sprachespeicher.h"
 
 namespace game {
 
@@ -59,10 +63,15 @@ platform::ComponentRegistry buildRegistry() {
     PFAND_COMPONENT(ClosedBetaEvent);
     PFAND_COMPONENT(codemanager);
     // Persistence
+    PFAND_COMPONENT(savesystem);
     PFAND_COMPONENT(spaeterstart);
     // Services
     PFAND_COMPONENT(PlayGamesController);
     PFAND_COMPONENT(MusicScript);
+    PFAND_COMPONENT(Sprachespeicher);
+    PFAND_COMPONENT(Sprachenwechsel);
+    // Platform
+    r.add<platform::Localization>("Localization");
 #undef PFAND_COMPONENT
     return r;
 }

@@ -19,6 +19,14 @@ template <class T>
 concept SaveValue = std::same_as<T, bool> || std::same_as<T, std::int32_t> || std::same_as<T, std::int64_t> ||
                     std::same_as<T, float> || std::same_as<T, std::optional<std::string>>;
 
+enum class LoadStatus { loaded, missing, damaged };
+template <SaveValue T>
+struct LoadResult {
+    T value{};
+    LoadStatus status = LoadStatus::missing;
+    std::string problem;
+};
+
 class SaveStore {
 public:
     // A text that may be missing altogether, which is not the same as empty.
@@ -48,6 +56,12 @@ public:
     // parsed. A valid value of another type gives the default without a warning.
     template <SaveValue T>
     static T Load(std::string_view key);
+
+    // Like Load, but logs nothing and says whether the value was there.
+    template <SaveValue T>
+    static LoadResult<T> TryLoad(std::string_view key);
+    // Moves a damaged file into <data>/damaged/<key>.<UTC time>; where it went.
+    static std::optional<std::filesystem::path> KeepAside(std::string_view key);
 
     // Off when the process starts; the game turns it on before its first access.
     static void setEncoding(bool on);

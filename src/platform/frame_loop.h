@@ -31,7 +31,9 @@ public:
     bool sceneExists(int index) const;
 
     // One frame at the clock's current time: a pending scene switch, start
-    // steps of newly active components, per-frame steps, then due routines.
+    // steps of newly active components (those of classes that start first
+    // before all others: see Describer::startFirst), per-frame steps, then
+    // due routines.
     void runFrame();
 
     Scene* scene() const { return scene_.get(); }

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/debug_log.h"
+#include "platform/settings.h"
 
 namespace platform {
 
@@ -24,6 +25,8 @@ std::string withLineBreaks(std::string text) {
 }  // namespace
 
 std::optional<std::string> LanguageTables::loadFolder(const std::filesystem::path& dir) {
+    tables_.clear();
+    loaded_ = true;
     auto list = readJson(dir / "languages.json");
     if (!list || !list->is_array()) return (dir / "languages.json").string() + ": expected a list of languages";
     for (const auto& entry : *list) {
@@ -35,6 +38,12 @@ std::optional<std::string> LanguageTables::loadFolder(const std::filesystem::pat
         // Each screen keeps its texts in a file of its own: lang/<code>/<screen>.json.
         const auto folder = dir / table.code;
         std::error_code error;
+        if (!std::filesystem::is_directory(folder, error)) {
+            log::warning("language \"" + table.code + "\" has no folder " + folder.string());
+            table.missing = true;
+            tables_.push_back(std::move(table));
+            continue;
+        }
         std::vector<std::filesystem::path> files;
         for (const auto& item : std::filesystem::directory_iterator(folder, error))
             if (item.path().extension() == ".json") files.push_back(item.path());
@@ -59,17 +68,43 @@ const LanguageTable* LanguageTables::table(int index) const {
 }
 
 bool LanguageTables::apply(Scene& scene, int index) const {
+    std::vector<SceneObject*> captioned;
+    scene.forEachObject([&captioned](SceneObject& object) {
+        if (!object.captionKey.empty()) captioned.push_back(&object);
+    });
+    return apply(captioned, index);
+}
+
+bool LanguageTables::apply(const std::vector<SceneObject*>& captioned, int index) const {
     const LanguageTable* chosen = table(index);
     if (!chosen) {
-        log::error("no language table with index " + std::to_string(index));
+        log::error("no language table with index " + std::to_string(index) + " (there are " + std::to_string(tables_.size()) +
+                   "); the captions stay as they are");
         return false;
     }
-    scene.forEachObject([chosen](SceneObject& object) {
-        if (object.captionKey.empty()) return;
-        auto it = chosen->texts.find(object.captionKey);
-        object.caption = it != chosen->texts.end() ? it->second : object.captionKey;
-    });
+    if (chosen->missing) {
+        log::error("the language table \"" + chosen->code + "\" (index " + std::to_string(index) +
+                   ") is missing; the captions stay as they are");
+        return false;
+    }
+    for (SceneObject* object : captioned) {
+        auto it = chosen->texts.find(object->captionKey);
+        object->caption = it != chosen->texts.end() ? it->second : object->captionKey;
+    }
     return true;
+}
+
+LanguageTables& languageTables() {
+    static LanguageTables tables;
+    return tables;
+}
+
+const LanguageTables& loadedLanguageTables() {
+    LanguageTables& tables = languageTables();
+    if (!tables.loaded()) {
+        if (auto problem = tables.loadFolder(assetsDir() / "lang")) log::error(*problem);
+    }
+    return tables;
 }
 
 }  // namespace platform

@@ -99,6 +99,7 @@ set Canvas/Essen/Apfel colour=red
 TEST_F(HeadlessRunner, PressesButtonsByPathOrByTheirCall) {
     const RunResult run = runScript(R"(frames 1
 press Essenshop.Apfel
+press Canvas/Spracheauswählen/Sprache0
 set Stats.Geld 10
 press Canvas/Main/Menu/ZumEssen
 press Essenshop.Apfel
@@ -112,7 +113,8 @@ log
               "error: no shown, pressable button calls Essenshop.Apfel\n"
               "Stats.Geld = 9\n"
               "Essenshop.NudelnKnopf = shown=true active=true pressable=false\n"
-              "error: no shown, pressable button calls Essenshop.Nudeln\n");
+              "error: no shown, pressable button calls Essenshop.Nudeln\n"
+              "info Gibt es nicht!\n");
 }
 
 }  // namespace

@@ -3,10 +3,15 @@
 // Each test runs in a fresh process, so process-wide values start fresh.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 
 #include "game/components.h"
+#include "persistence/SaveStore.h"
+#include "persistence/save_worker.h"
+#include "platform/settings.h"
 #include "platform/clock.h"
 #include "platform/debug_log.h"
 #include "platform/frame_loop.h"
@@ -17,8 +22,21 @@ namespace testing_support {
 
 class SceneFixture : public ::testing::Test {
 protected:
-    SceneFixture() { platform::log::addSink(log); }
-    ~SceneFixture() override { platform::log::removeSink(log); }
+    // The game scene's save system reads and writes the data folder: each test
+    // gets an empty one of its own, and a password, so nothing touches a player's save.
+    SceneFixture() {
+        platform::log::addSink(log);
+        std::string pattern = (std::filesystem::temp_directory_path() / "pfand-scene-XXXXXX").string();
+        dataDir = ::mkdtemp(pattern.data());
+        platform::setDataDir(dataDir);
+        SaveStore::setPassword("TestPass01");
+    }
+    ~SceneFixture() override {
+        persistence::SaveWorker::instance().wait();
+        platform::log::removeSink(log);
+        std::error_code ec;
+        std::filesystem::remove_all(dataDir, ec);
+    }
 
     // Builds the scene from text and makes it current; fails the test on errors.
     platform::Scene& load(const std::string& json) {
@@ -95,6 +113,10 @@ protected:
     bool logged(platform::LogLevel level, const std::string& text) const { return log->contains(level, text); }
     int loggedCount(platform::LogLevel level, const std::string& text) const { return log->count(level, text); }
 
+    // A new game opens on the language panel; its first button starts the game.
+    void chooseFirstLanguage() { press("Canvas/Spracheauswählen/Sprache0"); }
+
+    std::filesystem::path dataDir;
     platform::VirtualClock clock;
     platform::FrameLoop loop{game::components(), clock, {}};
     std::shared_ptr<platform::RecordingLogSink> log = std::make_shared<platform::RecordingLogSink>();
