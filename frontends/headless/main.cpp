@@ -1,12 +1,15 @@
 // pfand: the game's command-line entry.
 //   pfand [--headless] [--data-dir DIR] [--script FILE]   play (text runner)
 //   pfand save [--data-dir DIR] [--password-stdin] ...    the save tool
+#include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../savetool/save_tool.h"
@@ -63,8 +66,41 @@ void installStopHandlers() {
     sigaction(SIGINT, &action, nullptr);
 }
 
-int runScript(headless::ScriptRunner& runner, game::Session& session, std::istream& in, std::string_view prompt = {}) {
-    const int status = runner.run(in, prompt);
+// The next line typed or piped in, read without the C library's buffering so that
+// a stop signal is seen while the runner waits for a line (a blocked read would
+// not return on every system).
+class StdinLines {
+public:
+    std::optional<std::string> next() {
+        for (;;) {
+            if (const auto end = buffer_.find('\n'); end != std::string::npos) {
+                std::string line = buffer_.substr(0, end);
+                buffer_.erase(0, end + 1);
+                return line;
+            }
+            if (stopSignal || ended_) break;
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            if (::poll(&input, 1, 100) <= 0) continue;  // time to look at the flag again
+            char chunk[4096];
+            const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                ended_ = true;
+                continue;
+            }
+            buffer_.append(chunk, static_cast<std::size_t>(got));
+        }
+        // A last line without a line break still counts.
+        if (stopSignal || buffer_.empty()) return std::nullopt;
+        return std::exchange(buffer_, {});
+    }
+
+private:
+    std::string buffer_;
+    bool ended_ = false;
+};
+
+int finish(game::Session& session, int status) {
     // quit, the end of the script or a stop signal: the game keeps its state.
     session.quit();
     return status;
@@ -83,16 +119,18 @@ int runHeadless(const Options& options) {
     installStopHandlers();
     runner.setStopFlag(&stopSignal);
     if (options.script.empty()) {
-        if (!::isatty(STDIN_FILENO)) return runScript(runner, session, std::cin);
+        StdinLines lines;
+        const auto next = [&lines] { return lines.next(); };
+        if (!::isatty(STDIN_FILENO)) return finish(session, runner.run(next));
         std::cout << "pfand: you wake up on the street with 1€. Type help for the commands, screen to look around.\n";
-        return runScript(runner, session, std::cin, "> ");
+        return finish(session, runner.run(next, "> "));
     }
     std::ifstream script(options.script);
     if (!script) {
         std::cerr << "pfand: cannot read script " << options.script << '\n';
         return 1;
     }
-    return runScript(runner, session, script);
+    return finish(session, runner.run(script));
 }
 
 }  // namespace

@@ -44,12 +44,21 @@ ScriptRunner::ScriptRunner(game::Session& session, std::ostream& out)
 ScriptRunner::~ScriptRunner() { platform::log::removeSink(log_); }
 
 int ScriptRunner::run(std::istream& in, std::string_view prompt) {
-    std::string line;
+    return run(
+        [&in]() -> std::optional<std::string> {
+            std::string line;
+            if (!std::getline(in, line)) return std::nullopt;
+            return line;
+        },
+        prompt);
+}
+
+int ScriptRunner::run(const std::function<std::optional<std::string>()>& nextLine, std::string_view prompt) {
     while (!stopping()) {
         out_ << prompt << std::flush;
-        if (!std::getline(in, line)) break;
-        if (stopping()) break;
-        execute(line);
+        const auto line = nextLine();
+        if (!line || stopping()) break;
+        execute(*line);
     }
     return failed_ ? 1 : 0;
 }
