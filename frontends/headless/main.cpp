@@ -1,22 +1,27 @@
 // pfand: the game's command-line entry.
 //   pfand [--headless] [--data-dir DIR] [--script FILE]   play (text runner)
 //   pfand save [--data-dir DIR] [--password-stdin] ...    the save tool
+//   pfand --write-music FILE                               the music loop as a WAV file
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "../savetool/save_tool.h"
 #include "game/session.h"
+#include "platform/files.h"
 #include "platform/open_link.h"
 #include "platform/settings.h"
 #include "script_runner.h"
+#include "services/music_loop.h"
 
 namespace {
 
@@ -29,6 +34,7 @@ struct Options {
 int usage(const std::string& problem) {
     std::cerr << "pfand: " << problem << "\n"
               << "usage: pfand [--headless] [--data-dir DIR] [--script FILE] [--assets DIR]\n"
+              << "       pfand --write-music FILE\n"
               << "       pfand save [--data-dir DIR] [--password-stdin] list | get KEY | set KEY TYPE VALUE |"
                  " decode FILE | encode TYPE VALUE FILE\n"
               << "       (pfand save help lists its options)\n";
@@ -48,6 +54,25 @@ int runSaveTool(const std::vector<std::string>& args) {
     std::cerr << "pfand: this build has no save tool\n";
     return 2;
 #endif
+}
+
+// Writes the composed music loop, for listening to it and checking its level.
+int writeMusic(const std::string& file) {
+    const auto begin = std::chrono::steady_clock::now();
+    const music::Pcm pcm = music::composeLoop();
+    const auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+    const auto bytes = music::wavFile(pcm);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        std::cerr << "pfand: cannot write " << file << '\n';
+        return 1;
+    }
+    const double seconds = static_cast<double>(pcm.samples.size()) / pcm.channels / pcm.sampleRate;
+    std::cout << "pfand: wrote " << file << ": " << seconds << " s, " << pcm.sampleRate << " Hz, " << pcm.channels
+              << " channels, composed in " << took << " ms\n";
+    return 0;
 }
 
 // Set by SIGTERM and SIGINT; the runner stops between frames and the game saves
@@ -108,7 +133,11 @@ int finish(game::Session& session, int status) {
 
 int runHeadless(const Options& options) {
     if (!options.dataDir.empty()) platform::setDataDir(options.dataDir);
-    platform::setLinkOpener(std::make_unique<platform::LoggingLinkOpener>());
+    // A player at a terminal gets the system's opener; a script or piped input
+    // only logs links, so that no test or batch run starts a browser.
+    const bool interactive = options.script.empty() && ::isatty(STDIN_FILENO);
+    if (interactive) platform::setLinkOpener(std::make_unique<platform::SystemLinkOpener>());
+    else platform::setLinkOpener(std::make_unique<platform::LoggingLinkOpener>());
     game::Session session(options.assetsDir.empty() ? platform::assetsDir() : std::filesystem::path(options.assetsDir),
                           game::ClockKind::virtual_);
     if (auto problem = session.start()) {
@@ -121,15 +150,25 @@ int runHeadless(const Options& options) {
     if (options.script.empty()) {
         StdinLines lines;
         const auto next = [&lines] { return lines.next(); };
-        if (!::isatty(STDIN_FILENO)) return finish(session, runner.run(next));
+        if (!interactive) return finish(session, runner.run(next));
+        // A player at the terminal starts in the game: the sign-in scene signs in
+        // within its first frame and the game scene follows in the next.
+        runner.execute("frames 2");
+        if (session.loop().scene() && session.loop().scene()->index == game::Session::kSignInScene) {
+            std::cout << "pfand: could not sign in to the game services. Type screen for the way on (try again or play offline).\n";
+            return finish(session, runner.run(next, "> "));
+        }
         std::cout << "pfand: you wake up on the street with 1€. Type help for the commands, screen to look around.\n";
         return finish(session, runner.run(next, "> "));
     }
-    std::ifstream script(options.script);
-    if (!script) {
-        std::cerr << "pfand: cannot read script " << options.script << '\n';
+    // Read whole before the first line runs: a folder, or a read that fails half
+    // way, must not pass for a short script that succeeded.
+    std::string text;
+    if (platform::FileResult read = platform::readWholeFile(options.script, text); !read.ok()) {
+        std::cerr << "pfand: cannot read script " << options.script << " (" << read.error << ")\n";
         return 1;
     }
+    std::istringstream script(text);
     return finish(session, runner.run(script));
 }
 
@@ -138,6 +177,10 @@ int runHeadless(const Options& options) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "save") return runSaveTool({args.begin() + 1, args.end()});
+    if (!args.empty() && args[0] == "--write-music") {
+        if (args.size() != 2) return usage("--write-music needs one file");
+        return writeMusic(args[1]);
+    }
     Options options;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];

@@ -5,6 +5,8 @@
 #include <istream>
 #include <ostream>
 
+#include "platform/input_rule.h"
+#include "service_state.h"
 #include "value_text.h"
 
 namespace headless {
@@ -27,6 +29,18 @@ std::pair<std::string_view, std::string_view> splitDot(std::string_view name) {
     const auto dot = name.find('.');
     if (dot == std::string_view::npos) return {name, {}};
     return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+// Why object takes no input, as the player would be told; empty when it does.
+std::string inputRefusalText(const platform::SceneObject& object, std::string_view name, const platform::SceneObject* topModal) {
+    const std::string what = std::string(platform::kindName(object.kind())) + " \"" + std::string(name) + "\"";
+    switch (platform::inputRefusal(object, topModal)) {
+        case platform::InputRefusal::none: return {};
+        case platform::InputRefusal::hidden: return what + " is hidden";
+        case platform::InputRefusal::notPressable: return what + " is not pressable";
+        case platform::InputRefusal::behindModal: return what + " is behind " + topModal->path();
+    }
+    return {};
 }
 
 template <class N>
@@ -157,24 +171,24 @@ void ScriptRunner::call(std::string_view rest) {
 
 void ScriptRunner::press(std::string_view rest) {
     rest = trim(rest);
-    auto pressIfAllowed = [this](platform::SceneObject& object, std::string_view name) {
-        if (object.kind() != platform::ObjectKind::button) throw Failure{"\"" + std::string(name) + "\" is not a button"};
-        auto& button = static_cast<platform::Button&>(object);
-        if (!button.active()) throw Failure{"button \"" + std::string(name) + "\" is not shown"};
-        if (!button.pressable()) throw Failure{"button \"" + std::string(name) + "\" is not pressable"};
-        button.press();
-    };
-    if (platform::SceneObject* object = resolveObject(rest)) return pressIfAllowed(*object, rest);
+    const platform::SceneObject* topModal = platform::topmostActiveModal(currentScene());
+    if (platform::SceneObject* object = resolveObject(rest)) {
+        if (object->kind() != platform::ObjectKind::button) throw Failure{"\"" + std::string(rest) + "\" is not a button"};
+        requireInput(*object, rest, topModal);
+        return static_cast<platform::Button&>(*object).press();
+    }
 
-    // Class.op [arg]: the shown, pressable button whose bindings make that call.
-    auto [target, argument] = splitWord(rest);
-    auto [className, opName] = splitDot(target);
+    // Class.op [arg]: the button taking input whose bindings make that call.
+    const auto [target, argument] = splitWord(rest);
+    const auto [className, opName] = splitDot(target);
+    // A plain copy for the lambda below: clang 14 cannot capture a structured binding.
+    const std::string_view wantedArgument = argument;
     const platform::ComponentType* type = session_.loop().registry().find(className);
     if (!type || !type->operation(opName)) throw Failure{"no object or operation \"" + std::string(rest) + "\""};
     const std::size_t opIndex = *type->operationIndex(opName);
     const bool withArgument = target.size() < rest.size();
     platform::Button* found = nullptr;
-    bool hiddenMatch = false;
+    std::string refused;  // why the first matching button takes no input
     currentScene().forEachObject([&](platform::SceneObject& object) {
         if (found || object.kind() != platform::ObjectKind::button) return;
         auto& button = static_cast<platform::Button&>(object);
@@ -185,17 +199,22 @@ void ScriptRunner::press(std::string_view rest) {
                 const auto& op = type->operations[opIndex];
                 const std::string expected = op.argument == platform::ArgumentKind::integer ? std::to_string(binding.intArgument)
                                                                                               : binding.textArgument;
-                if (expected != argument) continue;
+                if (expected != wantedArgument) continue;
             }
-            if (button.active() && button.pressable()) found = &button;
-            else hiddenMatch = true;
+            std::string why = inputRefusalText(button, button.path(), topModal);
+            if (why.empty()) found = &button;
+            else if (refused.empty()) refused = std::move(why);
             return;
         }
     });
     if (!found)
-        throw Failure{hiddenMatch ? "no shown, pressable button calls " + std::string(rest)
-                                  : "no button calls " + std::string(rest)};
+        throw Failure{refused.empty() ? "no button calls " + std::string(rest)
+                                      : "no button taking input calls " + std::string(rest) + " (" + refused + ")"};
     found->press();
+}
+
+void ScriptRunner::requireInput(const platform::SceneObject& object, std::string_view name, const platform::SceneObject* topModal) {
+    if (std::string why = inputRefusalText(object, name, topModal); !why.empty()) throw Failure{why};
 }
 
 void ScriptRunner::slide(std::string_view rest) {
@@ -204,6 +223,9 @@ void ScriptRunner::slide(std::string_view rest) {
     if (object.kind() != platform::ObjectKind::slider) throw Failure{"\"" + std::string(name) + "\" is not a slider"};
     float number = 0;
     if (auto problem = parseValue(platform::ValueRef(&number), trim(value))) throw Failure{"slide: " + *problem};
+    // No knob stands at nan: it would pass the range check and reach the game as an amount.
+    if (std::isnan(number)) throw Failure{"slide: expected a number, not nan"};
+    requireInput(object, name, platform::topmostActiveModal(currentScene()));
     static_cast<platform::Slider&>(object).setValue(number);
 }
 
@@ -211,6 +233,7 @@ void ScriptRunner::type(std::string_view rest) {
     auto [name, text] = splitWord(rest);
     platform::SceneObject& object = requireObject(name);
     if (object.kind() != platform::ObjectKind::input) throw Failure{"\"" + std::string(name) + "\" is not an input field"};
+    requireInput(object, name, platform::topmostActiveModal(currentScene()));
     static_cast<platform::InputField&>(object).type(text);
 }
 
@@ -221,6 +244,7 @@ void ScriptRunner::runFrames(std::uint64_t count) {
 void ScriptRunner::frames(std::string_view rest) {
     std::uint64_t count = 0;
     if (!parseWhole(trim(rest), count)) throw Failure{"frames takes a whole number"};
+    if (count > kMaxFrames) throw Failure{"frames takes at most " + std::to_string(kMaxFrames) + " frames at a time"};
     runFrames(count);
 }
 
@@ -228,6 +252,9 @@ void ScriptRunner::wait(std::string_view rest) {
     double seconds = 0;
     if (!parseWhole(trim(rest), seconds) || !std::isfinite(seconds) || seconds < 0)
         throw Failure{"wait takes a number of seconds"};
+    // Far below where the clock's nanoseconds would overflow.
+    if (seconds > static_cast<double>(kMaxWaitSeconds))
+        throw Failure{"wait takes at most " + std::to_string(kMaxWaitSeconds) + " seconds at a time"};
     const platform::Duration until = session_.clock().now() + platform::secondsToDuration(seconds);
     while (session_.clock().now() < until && !stopping()) session_.runFrame();
 }
@@ -244,6 +271,10 @@ std::optional<platform::ValueRef> ScriptRunner::plainValue(std::string_view name
 }
 
 void ScriptRunner::print(std::string_view name) {
+    if (auto state = serviceState(name)) {
+        out_ << name << " = " << *state << '\n';
+        return;
+    }
     if (auto ref = plainValue(name)) {
         out_ << name << " = " << valueText(*ref) << '\n';
         return;
@@ -296,11 +327,16 @@ void ScriptRunner::scene(std::string_view rest) {
 void ScriptRunner::help() {
     out_ << "commands:\n"
             "  call Class.op [arg]      call an operation of the scene's single Class\n"
-            "  press PATH | Class.op [arg]   press a shown, pressable button\n"
+            "  press PATH | Class.op [arg]   press a button\n"
             "  slide PATH VALUE         move a slider\n"
             "  type PATH TEXT           type into an input field\n"
-            "  frames N | wait SECONDS  let time pass (frames of 1/60 s)\n"
+            "    (only active objects take input, buttons only when pressable, and while\n"
+            "     a modal object is shown only the objects inside the topmost one)\n"
+            "  frames N | wait SECONDS  let time pass (frames of 1/60 s; at most "
+         << kMaxFrames << "\n"
+            "                           frames or " << kMaxWaitSeconds << " seconds, about 11 days, at a time)\n"
             "  print NAME | set NAME VALUE   Class.value, Class.field or an object path\n"
+            "  print MusicScript.Audioplayer | print Adverts   the music player, the advert service\n"
             "  screen | log | scene N | quit\n";
 }
 

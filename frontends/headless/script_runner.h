@@ -2,6 +2,7 @@
 // The headless runner's command interpreter: one command a line, as a script
 // or typed. Commands that fail print "error: ..." and the run goes on.
 #include <csignal>
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -16,6 +17,10 @@ namespace headless {
 
 class ScriptRunner {
 public:
+    // How much time one frames or wait command may pass: about 11 days.
+    static constexpr std::uint64_t kMaxWaitSeconds = 1'000'000;
+    static constexpr std::uint64_t kMaxFrames = kMaxWaitSeconds * 60;
+
     ScriptRunner(game::Session& session, std::ostream& out);
     ~ScriptRunner();
 
@@ -59,6 +64,8 @@ private:
     platform::SceneObject& requireObject(std::string_view name);
     void runFrames(std::uint64_t count);
     void reportSceneErrors();
+    // Fails with the reason when object takes no input (hidden, not pressable, behind a modal object).
+    void requireInput(const platform::SceneObject& object, std::string_view name, const platform::SceneObject* topModal);
 
     game::Session& session_;
     std::ostream& out_;

@@ -21,13 +21,21 @@
 #include "items/ClosedBetaEvent.h"
 #include "items/Inventorymanage.h"
 #include "items/codemanager.h"
-#include "platform/localization_component.h"
 #include "persistence/savesystem.h"
 #include "persistence/spaeterstart.h"
+#include "platform/localization_component.h"
+#include "services/AchievementRow.h"
+#include "services/AchievementsScreen.h"
+#include "services/AdvertCard.h"
+#include "services/Adssystem.h"
+#include "services/GPGSAuthentication.h"
+#include "services/LeaderboardRow.h"
+#include "services/LeaderboardScreen.h"
 #include "services/MusicScript.h"
 #include "services/PlayGamesController.h"
 #include "services/Sprachenwechsel.h"
 #include "services/Sprachespeicher.h"
+#include "services/UIController.h"
 
 namespace game {
 
@@ -68,6 +76,15 @@ platform::ComponentRegistry buildRegistry() {
     // Services
     PFAND_COMPONENT(PlayGamesController);
     PFAND_COMPONENT(MusicScript);
+    PFAND_COMPONENT(GPGSAuthentication);
+    PFAND_COMPONENT(UIController);
+    PFAND_COMPONENT(LeaderboardScreen);
+    PFAND_COMPONENT(LeaderboardRow);
+    PFAND_COMPONENT(AchievementsScreen);
+    PFAND_COMPONENT(AchievementRow);
+    PFAND_COMPONENT(Adssystem);
+    // The house advert service's card, not a game component.
+    PFAND_COMPONENT(AdvertCard);
     PFAND_COMPONENT(Sprachespeicher);
     PFAND_COMPONENT(Sprachenwechsel);
     // Platform

@@ -4,6 +4,7 @@
 #include "persistence/save_worker.h"
 #include "persistence/savesystem.h"
 #include "platform/debug_log.h"
+#include "platform/game_services.h"
 #include "platform/localization_component.h"
 #include "platform/settings.h"
 
@@ -34,6 +35,8 @@ std::optional<std::string> Session::start() {
     platform::setAssetsDir(assetsDir_);
     if (auto problem = platform::settings().loadFile(assetsDir_ / "settings.json")) return problem;
     if (auto problem = platform::languageTables().loadFolder(assetsDir_ / "lang")) return problem;
+    // After the settings: the provider takes the player's name from them.
+    platform::setGameServices(platform::makeDeviceGameServices());
     const int first = loop_->sceneExists(kSignInScene) ? kSignInScene : kGameScene;
     auto errors = loop_->loadScene(first);
     if (errors.empty()) return std::nullopt;

@@ -56,8 +56,8 @@ public:
     static bool Exists(std::string_view key);
 
     // Replaces the key's file atomically, creating the folders on the way (0700). Save
-    // files are always 0600, and a save never writes into the old file, so other hard
-    // links to it (a backup) keep their content. On failure (no space, no permission,
+    // files are always 0600, and a save never writes into a file that another hard
+    // link (a backup) or a reader still sees, so those keep their content. On failure (no space, no permission,
     // no password setting) the old file stays as it was, an error naming the key goes
     // to the debug log and the result is false.
     static bool Save(std::string_view key, bool value);

@@ -6,9 +6,9 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <set>
-#include <system_error>
 
 namespace platform::journal {
 
@@ -34,7 +34,7 @@ bool holds(const std::filesystem::path& path, const Entry& entry) {
 }
 
 std::filesystem::path stagedPathOf(const std::filesystem::path& path) {
-    return path.parent_path() / stagedNameOf(path.filename().string());
+    return path.parent_path() / spareNameOf(path.filename().string());
 }
 
 int syncFolder(const std::filesystem::path& folder) {
@@ -43,25 +43,12 @@ int syncFolder(const std::filesystem::path& folder) {
     return ::fsync(fd.get()) == 0 ? 0 : errno;
 }
 
-// Staged files that no marker names are the remains of a commit that never reached
-// its marker; they hold nothing anyone needs.
-void removeStrayStaged(int folder, const std::filesystem::path& folderPath) {
-    std::error_code ec;
-    for (const auto& item : std::filesystem::directory_iterator(folderPath, ec)) {
-        const std::string name = item.path().filename().string();
-        if (name.starts_with('.') && name.ends_with(stagedSuffix)) {
-            beforeChange();
-            ::unlinkat(folder, name.c_str(), 0);
-        }
-    }
-}
-
 }  // namespace
 
-std::string stagedNameOf(std::string_view name) {
-    std::string staged(1, '.');
-    staged.append(name).append(stagedSuffix);
-    return staged;
+std::string spareNameOf(std::string_view name) {
+    std::string spare(1, '.');
+    spare.append(name).append(spareSuffix);
+    return spare;
 }
 
 std::uint64_t contentHash(std::string_view content) {
@@ -118,8 +105,7 @@ Recovery recoverLocked(int journalFolder, const std::filesystem::path& journalPa
     const auto read = readWholeFile(markerPath, text);
     if (!read.ok()) {
         if (checkPath(markerPath).state != PathState::absent) return {{}, read.error};
-        removeStrayStaged(journalFolder, journalPath);
-        return {};
+        return {};  // no commit was under way; spares hold nothing anyone needs
     }
     // The renames begin only once every new content is durable, so a file that is
     // neither new in place nor new and whole beside it means they never began.
@@ -153,15 +139,9 @@ Recovery recoverLocked(int journalFolder, const std::filesystem::path& journalPa
         }
         recovery.done = "completed an interrupted save of " + std::to_string(entries->size()) + " files";
     } else {
-        if (entries) {
-            for (const auto& entry : *entries) {
-                beforeChange();
-                ::unlink(stagedPathOf(entry.path).c_str());
-            }
-        }
+        // The spares keep what was staged in them; the next save rewrites them.
         recovery.done = "dropped an interrupted save; every file keeps its content from before it";
     }
-    removeStrayStaged(journalFolder, journalPath);
     beforeChange();
     ::unlinkat(journalFolder, std::string(markerName).c_str(), 0);
     ::fsync(journalFolder);

@@ -15,10 +15,11 @@
 namespace platform::journal {
 
 inline constexpr std::string_view markerName = ".save-batch.tmp-commit";
-inline constexpr std::string_view stagedSuffix = ".tmp-staged";
+inline constexpr std::string_view spareSuffix = ".tmp-spare";
 
-// ".Geld3.txt.tmp-staged" for "Geld3.txt".
-std::string stagedNameOf(std::string_view name);
+// ".Geld3.txt.tmp-spare" for "Geld3.txt": where its new content is staged, and where
+// its old content is kept for reuse once the new one is in place.
+std::string spareNameOf(std::string_view name);
 
 struct Entry {
     std::filesystem::path path;  // the file to replace

@@ -1,24 +1,31 @@
 // Replacing several files all or nothing.
 //
 // The commit protocol, for a commit of more than one file:
-//   1. stage: each new content goes into a fresh file beside its target
-//      (".K.tmp-staged", created exclusively, 0600), under the journal folder's lock;
+//   1. stage: each new content goes into the spare beside its target (".K.tmp-spare"),
+//      under the journal folder's lock;
 //   2. the marker ".save-batch.tmp-commit" in the journal folder lists every target
 //      with the length and hash of its new content;
-//   3. one sync per file system makes the staged files and the marker durable
-//      together; nothing has changed under any target's name before this point;
-//   4. each staged file is renamed over its target; the folders are synced;
+//   3. one sync per file system makes the spares and the marker durable together;
+//      nothing has changed under any target's name before this point;
+//   4. each spare is swapped with its target (the old content becomes the spare) or
+//      renamed over it; the folders are synced;
 //   5. the marker is removed.
 // Recovery (the first process to lock the journal folder after a crash): no marker
-// means step 4 never began, so staged files are dropped. A marker whose every target
-// holds either its new content or a whole new content beside it means step 3 was
-// complete: the remaining renames are done. Anything else (a torn marker, a staged
-// file lost or cut short by the crash) means step 3 was not, so no rename happened:
-// the staged files are dropped. Either way the marker goes last, so a crash during
-// recovery is recovered the same way. A marker whose removal was not yet durable when
-// power failed names targets that already hold its contents and changes nothing.
+// means step 4 never began, so nothing is to be done. A marker whose every target
+// holds either its new content or a whole new content in its spare means step 3 was
+// complete: the remaining renames are done. Anything else (a torn marker, a spare
+// lost or cut short by the crash) means step 3 was not, so no rename happened: the
+// marker is dropped. Either way the marker goes last, so a crash during recovery is
+// recovered the same way. A marker whose removal was not yet durable when power
+// failed names targets that already hold its contents and changes nothing.
 //
-// A single file needs no marker: its rename is atomic on its own.
+// A single file needs no marker: its swap or rename is atomic on its own.
+//
+// A spare is rewritten in place only when it is plainly the store's alone: a regular
+// file of this user with no other hard link, that no reader holds open. Anything else
+// at its name (an old file with a backup's hard link, a file of another user or
+// read-only, a link, a pipe) is removed and a fresh spare made, so a save never
+// writes into a file that something else still sees.
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -47,7 +54,9 @@ int lock(int fd, int operation) {
     return 0;
 }
 
-int writeAll(int fd, std::string_view content) {
+// Writes the content from the start and cuts off what is left of a longer old one.
+// Most saves keep a file's length, so most need no cut.
+int overwrite(int fd, std::string_view content, off_t length) {
     off_t offset = 0;
     while (!content.empty()) {
         journal::beforeChange();
@@ -59,7 +68,7 @@ int writeAll(int fd, std::string_view content) {
         content.remove_prefix(static_cast<std::size_t>(written));
         offset += written;
     }
-    return ::ftruncate(fd, offset) == 0 ? 0 : errno;
+    return offset >= length || ::ftruncate(fd, offset) == 0 ? 0 : errno;
 }
 
 std::filesystem::path folderOf(const std::filesystem::path& path) {
@@ -94,9 +103,8 @@ FileResult lockFolder(int folder, const std::filesystem::path& path) {
     return {};
 }
 
-// Makes room for a fresh file under the staged name: whatever a crash or a stranger
-// left there (an old staged file, a link, a pipe, an empty folder) is removed, never
-// written through.
+// Makes room for a fresh file: whatever is at the name (a spare that cannot be
+// reused, a link, a pipe, an empty folder) is removed, never written through.
 FileResult clearName(int folder, const std::string& name, const std::filesystem::path& path) {
     journal::beforeChange();
     if (::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT) return {};
@@ -113,7 +121,7 @@ FileReplacements::~FileReplacements() { dropAll(); }
 void FileReplacements::dropAll() {
     for (auto& [name, folder] : folders_) {
         for (auto& [path, staged] : folder.files) {
-            if (staged.file.valid()) ::unlinkat(folder.folder.get(), staged.stagedName.c_str(), 0);
+            if (staged.file.valid()) ::unlinkat(folder.folder.get(), staged.spareName.c_str(), 0);
             staged.file.close();
         }
     }
@@ -167,40 +175,66 @@ FileResult FileReplacements::stage(const std::filesystem::path& path, std::strin
     Staged& staged = entry->second;
     if (fresh) {
         staged.name = fileName.string();
-        staged.stagedName = journal::stagedNameOf(staged.name);
+        staged.spareName = journal::spareNameOf(staged.name);
         struct stat target {};
-        if (::fstatat(folder.folder.get(), staged.name.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISDIR(target.st_mode))
-            result = {"cannot replace " + path.string() + ": a folder is in its place"};
-        // Usually nothing is at the staged name; whatever is gets cleared away first.
-        auto create = [&] {
-            journal::beforeChange();
-            staged.file = FileDescriptor(::openat(folder.folder.get(), staged.stagedName.c_str(),
-                                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-            return staged.file.valid() ? 0 : errno;
-        };
-        if (result.ok()) {
-            int error = create();
-            if (error == EEXIST) {
-                result = clearName(folder.folder.get(), staged.stagedName, path);
-                if (result.ok()) error = create();
-            }
-            if (result.ok() && error != 0) result = failure("cannot create a temporary file for", path, error);
-        }
-        // Save files are private whatever the process's umask says.
-        if (result.ok() && ::fchmod(staged.file.get(), 0600) != 0) result = failure("cannot protect", path, errno);
+        const bool there = ::fstatat(folder.folder.get(), staged.name.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0;
+        if (there && S_ISDIR(target.st_mode)) result = {"cannot replace " + path.string() + ": a folder is in its place"};
+        staged.swap = there && S_ISREG(target.st_mode);
+        if (result.ok()) result = openSpare(folder.folder.get(), path, staged);
     }
     if (result.ok()) {
-        if (int error = writeAll(staged.file.get(), content)) result = failure("cannot write", path, error);
+        if (int error = overwrite(staged.file.get(), content, staged.length)) result = failure("cannot write", path, error);
     }
     if (!result.ok()) {
-        if (staged.file.valid()) ::unlinkat(folder.folder.get(), staged.stagedName.c_str(), 0);
+        if (staged.file.valid()) ::unlinkat(folder.folder.get(), staged.spareName.c_str(), 0);
         folder.files.erase(entry);
         if (folder.files.empty()) folders_.erase(folderName);
         return result;
     }
+    staged.length = static_cast<off_t>(content.size());
     staged.content = content;
     return {};
+}
+
+// The spare to stage into: the last save's old content when it can be reused,
+// else a fresh file.
+FileResult FileReplacements::openSpare(int folder, const std::filesystem::path& path, Staged& staged) {
+    FileDescriptor spare(::openat(folder, staged.spareName.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const bool nothingThere = !spare.valid() && errno == ENOENT;
+    if (spare.valid()) {
+        struct stat info {};
+        // A reader that opened this file while it was still in place holds a shared lock.
+        const bool reusable = ::fstat(spare.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+                              info.st_uid == ::geteuid() && lock(spare.get(), LOCK_EX | LOCK_NB) == 0 &&
+                              ((info.st_mode & 07777) == 0600 || ::fchmod(spare.get(), 0600) == 0);
+        if (reusable) {
+            staged.file = std::move(spare);
+            staged.length = info.st_size;
+            return {};
+        }
+        spare.close();
+    }
+    if (!nothingThere) {
+        if (auto cleared = clearName(folder, staged.spareName, path); !cleared.ok()) return cleared;
+    }
+    journal::beforeChange();
+    staged.file = FileDescriptor(
+        ::openat(folder, staged.spareName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!staged.file.valid()) return failure("cannot create a temporary file for", path, errno);
+    staged.length = 0;
+    // Save files are private whatever the process's umask says.
+    if (::fchmod(staged.file.get(), 0600) != 0) return failure("cannot protect", path, errno);
+    return {};
+}
+
+// Swapping the spare with the old file makes the old content the next spare. Where
+// there is no old file, or the file system cannot swap, the spare is renamed over it.
+int FileReplacements::putInPlace(int folder, const Staged& staged) {
+    if (staged.swap &&
+        ::renameat2(folder, staged.spareName.c_str(), folder, staged.name.c_str(), RENAME_EXCHANGE) == 0)
+        return 0;
+    if (staged.swap && errno != EINVAL && errno != ENOENT && errno != ENOSYS) return errno;
+    return ::renameat(folder, staged.spareName.c_str(), folder, staged.name.c_str()) == 0 ? 0 : errno;
 }
 
 std::optional<std::string_view> FileReplacements::staged(const std::filesystem::path& path) const {
@@ -219,7 +253,7 @@ std::vector<FileReplacements::Failure> FileReplacements::checkStaged() const {
         for (const auto& [path, staged] : folder.files) {
             struct stat onDisk {};
             const auto written = idOf(staged.file.get());
-            if (::fstatat(folder.folder.get(), staged.stagedName.c_str(), &onDisk, AT_SYMLINK_NOFOLLOW) != 0 ||
+            if (::fstatat(folder.folder.get(), staged.spareName.c_str(), &onDisk, AT_SYMLINK_NOFOLLOW) != 0 ||
                 !written || FileId{onDisk.st_dev, onDisk.st_ino} != *written) {
                 failures.push_back({path, "cannot replace " + path.string() + ": its new content vanished before the commit"});
             } else if (::fstatat(folder.folder.get(), staged.name.c_str(), &onDisk, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -273,19 +307,19 @@ std::vector<FileReplacements::Failure> FileReplacements::commit() {
         ::unlinkat(journal_.get(), markerName.c_str(), 0);
     };
     if (failures.empty() && marked) {
-        if (auto cleared = clearName(journal_.get(), markerName, journalFolder_); !cleared.ok()) {
-            failures.push_back({entries.front().path, cleared.error});
-        } else {
+        auto written = clearName(journal_.get(), markerName, journalFolder_);
+        if (written.ok()) {
             journal::beforeChange();
             FileDescriptor marker(::openat(journal_.get(), markerName.c_str(),
                                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-            int error = marker.valid() ? writeAll(marker.get(), journal::format(entries, journalFolder_)) : errno;
+            int error = marker.valid() ? overwrite(marker.get(), journal::format(entries, journalFolder_), 0) : errno;
             if (error != 0) {
                 if (marker.valid()) removeMarker();
-                failures.push_back({journalFolder_ / markerName, failure("cannot write the save's commit marker in",
-                                                                          journalFolder_, error).error});
+                written = failure("cannot write the save's commit marker in", journalFolder_, error);
             }
         }
+        if (!written.ok())
+            for (const auto& entry : entries) failures.push_back({entry.path, written.error});
     }
     if (failures.empty()) {
         if (auto synced = syncAll(); !synced.ok()) {
@@ -304,11 +338,11 @@ std::vector<FileReplacements::Failure> FileReplacements::commit() {
     for (auto& [name, folder] : folders_) {
         for (auto& [path, staged] : folder.files) {
             journal::beforeChange();
-            if (::renameat(folder.folder.get(), staged.stagedName.c_str(), folder.folder.get(), staged.name.c_str()) == 0) {
-                renamedIn.insert(name);
+            if (int error = putInPlace(folder.folder.get(), staged)) {
+                failures.push_back({path, failure("cannot replace", path, error).error});
+                ::unlinkat(folder.folder.get(), staged.spareName.c_str(), 0);
             } else {
-                failures.push_back({path, failure("cannot replace", path, errno).error});
-                ::unlinkat(folder.folder.get(), staged.stagedName.c_str(), 0);
+                renamedIn.insert(name);
             }
             staged.file.close();
         }
@@ -325,6 +359,13 @@ std::vector<FileReplacements::Failure> FileReplacements::commit() {
     folders_.clear();
     journal_.close();
     return failures;
+}
+
+FileResult replaceWholeFile(const std::filesystem::path& path, std::string_view content) {
+    FileReplacements replacement;
+    if (auto staged = replacement.stage(path, content); !staged.ok()) return staged;
+    const auto failures = replacement.commit();
+    return failures.empty() ? FileResult{} : FileResult{failures.front().error};
 }
 
 Recovery recoverInterruptedCommit(const std::filesystem::path& journalFolder) {

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <system_error>
 
 namespace platform {
@@ -83,18 +85,31 @@ void removeFolders(const std::vector<std::filesystem::path>& created) {
     for (auto folder = created.rbegin(); folder != created.rend(); ++folder) ::rmdir(folder->c_str());
 }
 
-FileResult readWholeFile(const std::filesystem::path& path, std::string& content) {
+namespace {
+
+// Reads a regular file whole; a pipe, device or folder is refused without waiting on
+// it. A save file is read under a shared lock (see below) and only up to maxReadSize.
+FileResult readRegular(const std::filesystem::path& path, std::string& content, bool saveFile) {
     content.clear();
-    // Not blocking, so that a pipe in the file's place is refused instead of waited on.
+    // Not blocking, so that opening a pipe or a device returns at once and fstat can
+    // turn it away; on a regular file the flag changes nothing.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.valid()) return failure("cannot open", path, errno);
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return failure("cannot read", path, errno);
-    if (S_ISDIR(info.st_mode)) return failure("cannot read", path, EISDIR);
+    if (S_ISDIR(info.st_mode)) return {"cannot read " + path.string() + ": it is a folder, not a file"};
     if (!S_ISREG(info.st_mode)) return {"cannot read " + path.string() + ": not a regular file"};
+    const std::size_t limit = saveFile ? maxReadSize : std::numeric_limits<std::size_t>::max();
     const auto tooLarge = FileResult{"cannot read " + path.string() + ": larger than " +
                                      std::to_string(maxReadSize / 1024) + " KiB, far more than a save file holds"};
-    if (static_cast<std::uintmax_t>(info.st_size) > maxReadSize) return tooLarge;
+    if (static_cast<std::uintmax_t>(info.st_size) > limit) return tooLarge;
+    if (saveFile) {
+        // Should saves swap this file out and want to rewrite it as a spare while this
+        // read is under way, the shared lock makes them take a fresh spare instead. A
+        // file system without locks is read all the same.
+        while (::flock(fd.get(), LOCK_SH) != 0 && errno == EINTR) {
+        }
+    }
     content.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[4096];
     for (;;) {
@@ -107,12 +122,22 @@ FileResult readWholeFile(const std::filesystem::path& path, std::string& content
         }
         if (got == 0) break;
         content.append(buffer, static_cast<std::size_t>(got));
-        if (content.size() > maxReadSize) {  // it grew while being read
+        if (content.size() > limit) {  // it grew while being read
             content.clear();
             return tooLarge;
         }
     }
     return {};
+}
+
+}  // namespace
+
+FileResult readWholeFile(const std::filesystem::path& path, std::string& content) {
+    return readRegular(path, content, true);
+}
+
+FileResult readRegularFile(const std::filesystem::path& path, std::string& content) {
+    return readRegular(path, content, false);
 }
 
 FileResult moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -129,13 +154,6 @@ FileResult moveWithoutReplacing(const std::filesystem::path& from, const std::fi
     if (int error = syncFolderOf(to)) return failure("cannot sync the folder of", to, error);
     if (int error = syncFolderOf(from)) return failure("cannot sync the folder of", from, error);
     return {};
-}
-
-FileResult replaceWholeFile(const std::filesystem::path& path, std::string_view content) {
-    FileReplacements replacement;
-    if (auto staged = replacement.stage(path, content); !staged.ok()) return staged;
-    const auto failures = replacement.commit();
-    return failures.empty() ? FileResult{} : FileResult{failures.front().error};
 }
 
 bool isReplacementLeftover(std::string_view fileName) {

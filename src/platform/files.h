@@ -45,6 +45,11 @@ void removeFolders(const std::vector<std::filesystem::path>& created);
 // Reads the whole file into content (left empty on failure). Only regular files up to
 // maxReadSize are read; a pipe, device or folder is refused without waiting on it.
 FileResult readWholeFile(const std::filesystem::path& path, std::string& content);
+// The same for data files the game ships (scenes, settings, language tables), without
+// the size limit of a save file: only a regular file is read, so a folder, a FIFO or a
+// device in its place is refused at once instead of hanging or failing deep inside a
+// parser.
+FileResult readRegularFile(const std::filesystem::path& path, std::string& content);
 
 // Moves what is at from to to, never replacing anything at to; the folders of both
 // are synced so that the move survives a crash.
@@ -69,9 +74,11 @@ private:
 
 // Replaces a set of files all together: after a crash at any moment, either every
 // file has its new content or every file its old one (see file_replacements.cpp for
-// how). stage() writes a file's new content into a fresh file beside it ("Geld3.txt"
-// into ".Geld3.txt.tmp-staged", mode 0600); commit() puts them all in place. An old
-// file is never written to, only replaced, so other hard links to it keep their content.
+// how). stage() writes a file's new content into the spare beside it (".Geld3.txt.
+// tmp-spare", mode 0600); commit() puts them all in place, each old content becoming
+// the next spare. A spare is reused only while nothing else sees it: a file with
+// another hard link (a backup), of another user or that cannot be written is never
+// written to, only replaced, and whatever else sits at a spare's name is removed.
 //
 // The journal folder holds the commit marker of a commit of several files; it is
 // the folder of the first staged file unless given. While one process stages files
@@ -104,10 +111,12 @@ public:
 
 private:
     struct Staged {
-        std::string name;        // the file's name in its folder
-        std::string stagedName;  // the fresh file's name
-        FileDescriptor file;     // the fresh file, open until the commit
+        std::string name;       // the file's name in its folder
+        std::string spareName;  // its spare's name
+        FileDescriptor file;    // the spare, open until the commit
         std::string content;
+        long long length = 0;  // the spare's length in bytes
+        bool swap = false;     // an old file is there to swap with
     };
     struct Folder {
         FileDescriptor folder;  // opened (and locked, unless it is the journal folder) on entry
@@ -115,6 +124,8 @@ private:
     };
     FileResult enterJournal(const std::filesystem::path& path);
     FileResult enter(const std::filesystem::path& name, const std::filesystem::path& path, Folder& folder);
+    static FileResult openSpare(int folder, const std::filesystem::path& path, Staged& staged);
+    static int putInPlace(int folder, const Staged& staged);
     std::vector<Failure> checkStaged() const;
     FileResult syncAll() const;
     void dropAll();
@@ -127,7 +138,7 @@ private:
 // One file replaced as above, its own content synced on its own.
 FileResult replaceWholeFile(const std::filesystem::path& path, std::string_view content);
 
-// True for the name of a staged file or commit marker (or a temporary file that an
+// True for the name of a spare or commit marker (or a temporary file that an
 // older version left behind); listings skip such names.
 bool isReplacementLeftover(std::string_view fileName);
 

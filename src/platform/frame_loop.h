@@ -32,8 +32,8 @@ public:
 
     // One frame at the clock's current time: a pending scene switch, start
     // steps of newly active components (those of classes that start first
-    // before all others: see Describer::startFirst), per-frame steps, then
-    // due routines.
+    // before all others: see Describer::startFirst), per-frame steps, due
+    // routines, then what services posted to the main thread (platform/main_thread.h).
     void runFrame();
 
     Scene* scene() const { return scene_.get(); }

@@ -6,7 +6,11 @@
 
 namespace platform {
 
-void LocalGameServices::activate(const GameServicesConfig&) { ++activations_; }
+GameServices& LocalGameServices::activate(const GameServicesConfig& config) {
+    ++activations_;
+    configs_.push_back(config);
+    return *this;
+}
 
 void LocalGameServices::authenticate(std::function<void(bool signedIn)> done) {
     ++authentications_;
@@ -23,7 +27,20 @@ void LocalGameServices::reportScore(std::int64_t score, const std::string& leade
 
 void LocalGameServices::showLeaderboard(const std::string& leaderboardId) {
     leaderboardsShown_.push_back(leaderboardId);
-    log::info("local game services: no leaderboard screen on this platform (" + leaderboardId + ")");
+    LeaderboardDisplay* screen = leaderboardDisplay();
+    if (!screen) return;
+    LeaderboardView view{signedIn_, {}};
+    if (signedIn_) {
+        std::int64_t best = 0;
+        bool any = false;
+        for (const auto& s : scores_)
+            if (s.accepted && s.leaderboardId == leaderboardId && (!any || s.score > best)) {
+                best = s.score;
+                any = true;
+            }
+        if (any) view.entries.push_back({1, "Local", best, 0, true});
+    }
+    screen->showLeaderboard(view);
 }
 
 void LocalGameServices::unlockAchievement(const std::string& achievementId) {
@@ -32,10 +49,23 @@ void LocalGameServices::unlockAchievement(const std::string& achievementId) {
     if (unlocked_.insert(achievementId).second) log::info("local game services: achievement " + achievementId + " unlocked");
 }
 
+void LocalGameServices::loadAchievements(const std::vector<std::string>& achievementIds,
+                                         std::function<void(std::optional<std::vector<AchievementState>>)> done) {
+    if (!done) return;
+    if (!signedIn_) return done(std::nullopt);
+    std::vector<AchievementState> states;
+    for (const auto& id : achievementIds) states.push_back({id, unlocked_.contains(id), 0});
+    done(std::move(states));
+}
+
 namespace {
 std::unique_ptr<GameServices>& installed() {
     static std::unique_ptr<GameServices> instance = std::make_unique<LocalGameServices>();
     return instance;
+}
+LeaderboardDisplay*& screenValue() {
+    static LeaderboardDisplay* screen = nullptr;
+    return screen;
 }
 }  // namespace
 
@@ -44,5 +74,8 @@ GameServices& gameServices() { return *installed(); }
 void setGameServices(std::unique_ptr<GameServices> services) {
     installed() = services ? std::move(services) : std::make_unique<LocalGameServices>();
 }
+
+LeaderboardDisplay* leaderboardDisplay() { return screenValue(); }
+void setLeaderboardDisplay(LeaderboardDisplay* screen) { screenValue() = screen; }
 
 }  // namespace platform

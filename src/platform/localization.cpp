@@ -1,40 +1,46 @@
 #include "platform/localization.h"
 
 #include <algorithm>
-#include <fstream>
-#include <nlohmann/json.hpp>
 
 #include "platform/debug_log.h"
+#include "platform/json_text.h"
 #include "platform/settings.h"
 
 namespace platform {
 
 namespace {
-std::optional<nlohmann::json> readJson(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    auto doc = nlohmann::json::parse(in, nullptr, false);
-    if (doc.is_discarded()) return std::nullopt;
-    return doc;
-}
-
-std::string withLineBreaks(std::string text) {
-    for (std::size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 1)) text.replace(at, 2, "\n");
-    return text;
+// "\n" (backslash, n) in a text becomes a line break.
+std::string withLineBreaks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+            out += '\n';
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
 }
 }  // namespace
 
 std::optional<std::string> LanguageTables::loadFolder(const std::filesystem::path& dir) {
     tables_.clear();
     loaded_ = true;
-    auto list = readJson(dir / "languages.json");
-    if (!list || !list->is_array()) return (dir / "languages.json").string() + ": expected a list of languages";
+    const auto listFile = dir / "languages.json";
+    std::string problem;
+    auto list = readJsonFile(listFile, problem);
+    if (!list) return "cannot read the languages: " + problem;
+    if (!list->is_array()) return listFile.string() + ": expected a list of languages";
     for (const auto& entry : *list) {
         if (!entry.is_object() || !entry.contains("code") || !entry["code"].is_string())
-            return (dir / "languages.json").string() + ": every language needs a \"code\"";
+            return listFile.string() + ": every language needs a \"code\"";
         LanguageTable table;
         table.code = entry["code"].get<std::string>();
-        table.name = entry.value("name", table.code);
+        if (entry.contains("name") && !entry["name"].is_string())
+            return listFile.string() + ": the name of language \"" + table.code + "\" is not a text";
+        table.name = entry.contains("name") ? entry["name"].get<std::string>() : table.code;
         // Each screen keeps its texts in a file of its own: lang/<code>/<screen>.json.
         const auto folder = dir / table.code;
         std::error_code error;
@@ -45,13 +51,15 @@ std::optional<std::string> LanguageTables::loadFolder(const std::filesystem::pat
             continue;
         }
         std::vector<std::filesystem::path> files;
-        for (const auto& item : std::filesystem::directory_iterator(folder, error))
-            if (item.path().extension() == ".json") files.push_back(item.path());
+        // Stepped with an error code: a range-for's step would throw on a read error.
+        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+            if (it->path().extension() == ".json") files.push_back(it->path());
         if (error) return folder.string() + ": cannot read the language folder";
         std::sort(files.begin(), files.end());
         for (const auto& file : files) {
-            auto texts = readJson(file);
-            if (!texts || !texts->is_object()) return file.string() + ": expected an object of caption texts";
+            auto texts = readJsonFile(file, problem);
+            if (!texts) return "cannot read a language file: " + problem;
+            if (!texts->is_object()) return file.string() + ": expected an object of caption texts";
             for (const auto& [key, value] : texts->items()) {
                 if (!value.is_string()) return file.string() + ": \"" + key + "\" is not a text";
                 table.texts[key] = withLineBreaks(value.get<std::string>());

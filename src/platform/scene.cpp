@@ -8,6 +8,7 @@ Scene::~Scene() {
 }
 
 SceneObject& Scene::addRoot(std::unique_ptr<SceneObject> root) {
+    rootsByName_.try_emplace(root->name(), root.get());
     roots_.push_back(std::move(root));
     return *roots_.back();
 }
@@ -15,9 +16,8 @@ SceneObject& Scene::addRoot(std::unique_ptr<SceneObject> root) {
 SceneObject* Scene::find(std::string_view path) const {
     const auto slash = path.find('/');
     const std::string_view rootName = path.substr(0, slash);
-    SceneObject* current = nullptr;
-    for (const auto& root : roots_)
-        if (root->name() == rootName) current = root.get();
+    const auto root = rootsByName_.find(rootName);
+    SceneObject* current = root != rootsByName_.end() ? root->second : nullptr;
     std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
     while (current != nullptr && !rest.empty()) {
         const auto next = rest.find('/');

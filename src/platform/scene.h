@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/component_type.h"
@@ -23,7 +24,8 @@ public:
     SceneObject& addRoot(std::unique_ptr<SceneObject> root);
     const std::vector<std::unique_ptr<SceneObject>>& roots() const { return roots_; }
 
-    // "Canvas/Shop/Apfel"; nullptr when there is no such object.
+    // "Canvas/Shop/Apfel"; nullptr when there is no such object. Each step is
+    // one index look-up.
     SceneObject* find(std::string_view path) const;
 
     // Every component in the order the scene file creates them.
@@ -45,6 +47,7 @@ private:
     }
 
     std::vector<std::unique_ptr<SceneObject>> roots_;
+    std::unordered_map<std::string_view, SceneObject*> rootsByName_;  // the first root of each name
     std::vector<Component*> components_;
 };
 

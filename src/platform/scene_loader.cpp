@@ -1,12 +1,13 @@
 #include "platform/scene_loader.h"
 
 #include <algorithm>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <set>
 
+#include "platform/files.h"
 #include "platform/frame_loop.h"
+#include "platform/json_text.h"
 
 namespace platform {
 
@@ -22,6 +23,16 @@ std::string SceneError::text() const {
 namespace {
 
 constexpr int kMaxIncludeDepth = 16;
+// Deeper trees are no screen anyone draws; the cap keeps every walk over the
+// tree (many of them recursive) far from the end of the stack.
+constexpr int kMaxObjectDepth = 64;
+
+// One file as includes name it: the same file reached by two spellings is the same.
+std::filesystem::path fileIdentity(const std::filesystem::path& path) {
+    std::error_code error;
+    auto canonical = std::filesystem::weakly_canonical(path, error);
+    return error ? path.lexically_normal() : canonical;
+}
 
 // Where a piece of scene data came from, for messages.
 struct Origin {
@@ -47,17 +58,19 @@ public:
     Loader(const std::filesystem::path& baseDir, const ComponentRegistry& registry, FrameLoop* loop)
         : baseDir_(baseDir), registry_(registry), loop_(loop) {}
 
-    SceneLoadResult load(const std::string& text, const std::string& fileName) {
+    // rootFile, when the text came from a file, starts the chain of includes.
+    SceneLoadResult load(const std::string& text, const std::string& fileName, const std::filesystem::path& rootFile) {
         auto scene = std::make_unique<Scene>();
         scene->file = fileName;
         scene_ = scene.get();
-        if (auto doc = parse(text, fileName)) {
+        if (!rootFile.empty()) includeChain_.push_back({fileIdentity(rootFile), fileName});
+        if (auto doc = parse(text, {fileName, ""})) {
             if (!doc->is_object() || !doc->contains("objects") || !(*doc)["objects"].is_array()) {
                 fail({fileName, ""}, "a scene file is an object with an \"objects\" array");
             } else {
                 for (const auto& [key, unused] : doc->items())
                     if (key != "objects" && key != "name") fail({fileName, ""}, "unknown key \"" + key + "\"");
-                for (const auto& entry : (*doc)["objects"]) buildEntry(entry, nullptr, fileName, 0);
+                for (const auto& entry : (*doc)["objects"]) buildEntry(entry, nullptr, fileName, 0, 0);
             }
         }
         if (errors_.empty()) {
@@ -69,13 +82,11 @@ public:
     }
 
 private:
-    std::optional<json> parse(const std::string& text, const std::string& fileName) {
-        try {
-            return json::parse(text);
-        } catch (const json::parse_error& e) {
-            fail({fileName, ""}, std::string("not valid JSON: ") + e.what());
-            return std::nullopt;
-        }
+    std::optional<json> parse(const std::string& text, const Origin& origin) {
+        std::string problem;
+        auto doc = parseJsonText(text, problem);
+        if (!doc) fail(origin, problem);
+        return doc;
     }
 
     void fail(const Origin& origin, std::string problem) {
@@ -83,48 +94,67 @@ private:
     }
 
     // An entry of an "objects" or "children" list: an object, or an include of
-    // another file that holds one object or a list of them.
-    void buildEntry(const json& entry, SceneObject* parent, const std::string& file, int depth) {
+    // another file that holds one object or a list of them. depth counts the
+    // includes on the way here, level the objects above the entry.
+    void buildEntry(const json& entry, SceneObject* parent, const std::string& file, int depth, int level) {
         const std::string where = parent ? parent->path() : "";
         if (!entry.is_object()) {
             fail({file, where}, "a child entry must be a JSON object");
             return;
         }
         if (entry.contains("include")) {
-            include(entry, parent, file, depth);
+            include(entry, parent, file, depth, level);
             return;
         }
-        buildObject(entry, parent, file, depth);
+        buildObject(entry, parent, file, depth, level);
     }
 
-    void include(const json& entry, SceneObject* parent, const std::string& file, int depth) {
+    void include(const json& entry, SceneObject* parent, const std::string& file, int depth, int level) {
         const std::string where = parent ? parent->path() : "";
         if (entry.size() != 1 || !entry["include"].is_string()) {
             fail({file, where}, "an include entry holds only \"include\" with a file name");
             return;
         }
-        if (depth >= kMaxIncludeDepth) {
-            fail({file, where}, "includes nest too deeply (a file including itself?)");
-            return;
-        }
         const std::string name = entry["include"].get<std::string>();
-        std::ifstream in(baseDir_ / name, std::ios::binary);
-        if (!in) {
-            fail({file, where}, "cannot read included file \"" + name + "\"");
+        const std::filesystem::path identity = fileIdentity(baseDir_ / name);
+        if (reportCycle(identity, name, {file, where})) return;
+        if (depth >= kMaxIncludeDepth) {
+            fail({file, where}, "includes nest deeper than " + std::to_string(kMaxIncludeDepth) + " files");
             return;
         }
-        std::stringstream content;
-        content << in.rdbuf();
-        auto doc = parse(content.str(), name);
-        if (!doc) return;
-        if (doc->is_array()) {
-            for (const auto& child : *doc) buildEntry(child, parent, name, depth + 1);
-        } else {
-            buildEntry(*doc, parent, name, depth + 1);
+        std::string content;
+        if (FileResult read = readRegularFile(baseDir_ / name, content); !read.ok()) {
+            fail({file, where}, "cannot read included file \"" + name + "\" (" + read.error + ")");
+            return;
         }
+        auto doc = parse(content, {name, where});
+        if (!doc) return;
+        includeChain_.push_back({identity, name});
+        if (doc->is_array()) {
+            for (const auto& child : *doc) buildEntry(child, parent, name, depth + 1, level);
+        } else {
+            buildEntry(*doc, parent, name, depth + 1, level);
+        }
+        includeChain_.pop_back();
     }
 
-    void buildObject(const json& data, SceneObject* parent, const std::string& file, int depth) {
+    // True when identity is already on the chain of includes that leads here: the
+    // files would include each other without end. Each cycle is reported once,
+    // however many entries lead into it.
+    bool reportCycle(const std::filesystem::path& identity, const std::string& name, const Origin& origin) {
+        auto start = std::find_if(includeChain_.begin(), includeChain_.end(),
+                                  [&identity](const IncludedFile& f) { return f.identity == identity; });
+        if (start == includeChain_.end()) return false;
+        std::string cycle, files;
+        for (auto it = start; it != includeChain_.end(); ++it) {
+            cycle += it->name + " -> ";
+            files += it->identity.string() + '\n';
+        }
+        if (reportedCycles_.insert(files).second) fail(origin, "include cycle: " + cycle + name);
+        return true;
+    }
+
+    void buildObject(const json& data, SceneObject* parent, const std::string& file, int depth, int level) {
         const std::string parentPath = parent ? parent->path() + "/" : "";
         if (!data.contains("name") || !data["name"].is_string() || data["name"].get<std::string>().empty()) {
             fail({file, parentPath + "?"}, "an object needs a non-empty \"name\"");
@@ -134,6 +164,10 @@ private:
         const Origin origin{file, parentPath + name};
         if (name.find('/') != std::string::npos) {
             fail(origin, "an object name may not hold \"/\"");
+            return;
+        }
+        if (level >= kMaxObjectDepth) {
+            fail(origin, "objects nest deeper than " + std::to_string(kMaxObjectDepth) + " levels");
             return;
         }
         if ((parent && parent->child(name)) || (!parent && scene_->find(name))) {
@@ -159,7 +193,7 @@ private:
                 fail(origin, "\"children\" must be a list");
                 return;
             }
-            for (const auto& child : data["children"]) buildEntry(child, &placed, file, depth);
+            for (const auto& child : data["children"]) buildEntry(child, &placed, file, depth, level + 1);
         }
     }
 
@@ -186,6 +220,10 @@ private:
                 if (expect(value.is_string(), origin, key, "a text key")) object.captionKey = value.get<std::string>();
             } else if (key == "picture") {
                 if (expect(value.is_string(), origin, key, "a picture name")) object.picture = value.get<std::string>();
+            } else if (key == "style") {
+                if (expect(value.is_string(), origin, key, "a style name")) object.style = value.get<std::string>();
+            } else if (key == "modal") {
+                if (expect(value.is_boolean(), origin, key, "true or false")) object.modal = value.get<bool>();
             } else if (key == "layout") {
                 if (expect(value.is_array() && value.size() == 4 &&
                                std::all_of(value.begin(), value.end(), [](const json& v) { return v.is_number(); }),
@@ -469,7 +507,14 @@ private:
         return nullptr;
     }
 
+    struct IncludedFile {
+        std::filesystem::path identity;
+        std::string name;  // as the include wrote it, for messages
+    };
+
     std::filesystem::path baseDir_;
+    std::vector<IncludedFile> includeChain_;  // the root file, then each include on the way to the entry
+    std::set<std::string> reportedCycles_;  // each as the files on its chain
     const ComponentRegistry& registry_;
     FrameLoop* loop_;
     Scene* scene_ = nullptr;
@@ -482,15 +527,14 @@ private:
 
 SceneLoadResult loadSceneText(const std::string& text, const std::string& fileName, const std::filesystem::path& baseDir,
                               const ComponentRegistry& registry, FrameLoop* loop) {
-    return Loader(baseDir, registry, loop).load(text, fileName);
+    return Loader(baseDir, registry, loop).load(text, fileName, {});
 }
 
 SceneLoadResult loadSceneFile(const std::filesystem::path& file, const ComponentRegistry& registry, FrameLoop* loop) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {nullptr, {{file.filename().string(), "", "cannot read the scene file"}}};
-    std::stringstream content;
-    content << in.rdbuf();
-    return loadSceneText(content.str(), file.filename().string(), file.parent_path(), registry, loop);
+    std::string content;
+    if (FileResult read = readRegularFile(file, content); !read.ok())
+        return {nullptr, {{file.filename().string(), "", "cannot read the scene file (" + read.error + ")"}}};
+    return Loader(file.parent_path(), registry, loop).load(content, file.filename().string(), file);
 }
 
 }  // namespace platform

@@ -1,17 +1,17 @@
 #include "platform/settings.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <nlohmann/json.hpp>
+
+#include "platform/json_text.h"
 
 namespace platform {
 
 std::optional<std::string> Settings::loadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return "cannot read settings file " + file.string();
-    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return file.string() + ": not a JSON object";
-    for (const auto& [key, value] : doc.items()) {
+    std::string problem;
+    auto doc = readJsonFile(file, problem);
+    if (!doc) return "cannot read settings: " + problem;
+    if (!doc->is_object()) return file.string() + ": not a JSON object";
+    for (const auto& [key, value] : doc->items()) {
         if (!value.is_string()) return file.string() + ": setting \"" + key + "\" is not a text";
         values_[key] = value.get<std::string>();
     }

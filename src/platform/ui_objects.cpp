@@ -42,12 +42,43 @@ std::optional<ObjectKind> kindFromName(std::string_view name) {
 SceneObject::~SceneObject() {
     // Components go first: they may still look at their objects while ending.
     components_.clear();
-    children_.clear();
+    if (children_.empty()) return;
+    // The subtree goes with loops, not one nested destructor per level, so its
+    // depth is no matter of the stack. Components end parents first, as a
+    // recursive teardown would, and every object outlives all of them.
+    std::vector<SceneObject*> stack;
+    for (auto it = children_.rbegin(); it != children_.rend(); ++it) stack.push_back(it->get());
+    while (!stack.empty()) {
+        SceneObject* object = stack.back();
+        stack.pop_back();
+        object->components_.clear();
+        for (auto it = object->children_.rbegin(); it != object->children_.rend(); ++it) stack.push_back(it->get());
+    }
+    std::vector<std::unique_ptr<SceneObject>> subtree = std::move(children_);
+    childrenByName_.clear();
+    for (std::size_t i = 0; i < subtree.size(); ++i) {
+        SceneObject& object = *subtree[i];
+        for (auto& child : object.children_) subtree.push_back(std::move(child));
+        object.children_.clear();
+        object.childrenByName_.clear();
+    }
 }
 
 std::string SceneObject::path() const {
-    if (parent_ == nullptr) return name_;
-    return parent_->path() + "/" + name_;
+    // A loop, not recursion: how deep a tree may be is no matter of the stack.
+    std::vector<const std::string*> names;
+    std::size_t length = 0;
+    for (const SceneObject* o = this; o != nullptr; o = o->parent_) {
+        names.push_back(&o->name_);
+        length += o->name_.size() + 1;
+    }
+    std::string out;
+    out.reserve(length);
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        if (it != names.rbegin()) out += '/';
+        out += **it;
+    }
+    return out;
 }
 
 bool SceneObject::active() const {
@@ -65,14 +96,14 @@ void SceneObject::setShown(bool shown) {
 
 SceneObject& SceneObject::addChild(std::unique_ptr<SceneObject> child) {
     child->parent_ = this;
+    childrenByName_.try_emplace(child->name_, child.get());
     children_.push_back(std::move(child));
     return *children_.back();
 }
 
 SceneObject* SceneObject::child(std::string_view childName) const {
-    for (const auto& c : children_)
-        if (c->name() == childName) return c.get();
-    return nullptr;
+    auto it = childrenByName_.find(childName);
+    return it != childrenByName_.end() ? it->second : nullptr;
 }
 
 Component& SceneObject::addComponent(std::unique_ptr<Component> component) {

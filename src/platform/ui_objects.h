@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/component.h"
@@ -47,6 +49,8 @@ public:
     SceneObject* parent() const { return parent_; }
     const std::vector<std::unique_ptr<SceneObject>>& children() const { return children_; }
     SceneObject& addChild(std::unique_ptr<SceneObject> child);
+    // The first child of that name; found by an index, so wide panels load and
+    // resolve paths in time linear in their size.
     SceneObject* child(std::string_view name) const;
 
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
@@ -57,6 +61,11 @@ public:
     std::string caption;  // the caption's text in the current language
     std::string picture;
     Layout layout;
+    // A look the renderer draws the object with; the game itself never reads it.
+    std::string style;
+    // While a modal object is active, input goes only to objects inside the
+    // topmost one (see platform/input_rule.h).
+    bool modal = false;
 
 private:
     std::string name_;
@@ -64,6 +73,8 @@ private:
     bool shown_ = true;
     SceneObject* parent_ = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children_;
+    // Keys view the children's own names, which never change.
+    std::unordered_map<std::string_view, SceneObject*> childrenByName_;
     std::vector<std::unique_ptr<Component>> components_;
 };
 

@@ -117,7 +117,7 @@ TEST_F(QuickActions, CommunityButtonWithoutALinkSaysSoAndOpensNothing) {
     platform::setLinkOpener(nullptr);
 }
 
-// The shipped test screen: each button reaches its operation.
+// The shipped test screen (and the community button on the settings screen): each button reaches its operation.
 TEST_F(QuickActions, ShippedTestScreenButtonsQueueDamageAndGrantExperienceAndCash) {
     loadGameScene();
     object("Canvas/Test").show();
@@ -127,7 +127,9 @@ TEST_F(QuickActions, ShippedTestScreenButtonsQueueDamageAndGrantExperienceAndCas
     press("Canvas/Test/Energie");
     press("Canvas/Test/Erfahrung");
     press("Canvas/Test/Geld");
-    press("Canvas/Test/Discord");
+    // The community link has its home on the settings screen.
+    object("Canvas/Einstellungen").show();
+    press("Canvas/Einstellungen/Discord");
     const Aktionxy& actions = the<Aktionxy>();
     EXPECT_EQ(actions.Schaden, 10);
     EXPECT_EQ(actions.Schadenhunger, 8);

@@ -84,7 +84,7 @@ Found judge(const std::string& output) {
 // values together and let a whole autosave period pass after each change.
 std::string script(std::int64_t base) {
     std::ostringstream s;
-    s << "frames 1\nlog\nprint Stats.Geld\nprint Stats.SicherheitsGeld\nprint levelmanager.Level\n"
+    s << "frames 2\nlog\nprint Stats.Geld\nprint Stats.SicherheitsGeld\nprint levelmanager.Level\n"
          "print Inventorymanage.Namemerken\nprint savesystem.interger\n";
     for (std::int64_t i = 0; i < 400; ++i) {
         const std::int64_t n = base + i;

@@ -26,8 +26,13 @@ protected:
 
     RunResult runScript(const std::string& script) {
         std::ofstream(dir_ / "script.txt") << script;
+        return runWith("--script '" + (dir_ / "script.txt").string() + "'");
+    }
+
+    // The binary with its data folder and the given arguments (quoted by the caller).
+    RunResult runWith(const std::string& arguments) {
         const std::string command = std::string("'") + PFAND_BINARY + "' --headless --data-dir '" + (dir_ / "data").string() +
-                                    "' --script '" + (dir_ / "script.txt").string() + "' 2>&1";
+                                    "' " + arguments + " 2>&1 </dev/null";
         FILE* pipe = ::popen(command.c_str(), "r");
         RunResult run{"", -1};
         std::array<char, 4096> buffer{};
@@ -43,6 +48,8 @@ protected:
 TEST_F(HeadlessRunner, BuysFoodAndStarves) {
     const RunResult run = runScript(R"(# a short life
 print Stats.Geld
+# sign-in, then the game scene's first frame
+frames 2
 set Stats.Geld 25
 print Stats.Geld
 frames 1
@@ -71,7 +78,8 @@ print Stats.MomentanesLeben
 }
 
 TEST_F(HeadlessRunner, FailedCommandsPrintErrorsAndSetTheExitStatus) {
-    const RunResult run = runScript(R"(print Stats.Nope
+    const RunResult run = runScript(R"(frames 2
+print Stats.Nope
 press Canvas/Essen/Apfel
 call Nope.x
 set Stats.Geld zwölf
@@ -86,7 +94,7 @@ set Canvas/Essen/Apfel colour=red
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output,
               "error: nothing called \"Stats.Nope\"\n"
-              "error: button \"Canvas/Essen/Apfel\" is not shown\n"
+              "error: button \"Canvas/Essen/Apfel\" is hidden\n"
               "error: unknown component class \"Nope\"\n"
               "error: Stats.Geld: expected a 64-bit whole number\n"
               "error: frames takes a whole number\n"
@@ -97,9 +105,10 @@ set Canvas/Essen/Apfel colour=red
 }
 
 TEST_F(HeadlessRunner, PressesButtonsByPathOrByTheirCall) {
-    const RunResult run = runScript(R"(frames 1
-press Essenshop.Apfel
+    const RunResult run = runScript(R"(frames 2
+log
 press Canvas/Spracheauswählen/Sprache0
+press Essenshop.Apfel
 set Stats.Geld 10
 press Canvas/Main/Menu/ZumEssen
 press Essenshop.Apfel
@@ -110,11 +119,185 @@ log
 )");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output,
-              "error: no shown, pressable button calls Essenshop.Apfel\n"
+              "info game services: client activated\n"
+              "info game services: local player signed in\n"
+              "info Logged in successfully!\n"
+              "info Gibt es nicht!\n"
+              "error: no button taking input calls Essenshop.Apfel (button \"Canvas/Essen/Apfel\" is hidden)\n"
               "Stats.Geld = 9\n"
               "Essenshop.NudelnKnopf = shown=true active=true pressable=false\n"
-              "error: no shown, pressable button calls Essenshop.Nudeln\n"
-              "info Gibt es nicht!\n");
+              "error: no button taking input calls Essenshop.Nudeln (button \"Canvas/Essen/Nudeln\" is not pressable)\n");
+}
+
+TEST_F(HeadlessRunner, ObjectsOnAHiddenScreenTakeNoInput) {
+    const RunResult run = runScript(R"(frames 2
+slide Canvas/Bankscreen/Einzahlenslider 1
+print Canvas/Bankscreen/Einzahlenslider
+slide Canvas/HUD/Energiebalken nan
+type Canvas/Codes/Codefeld hallo
+print Canvas/Codes/Codefeld
+)");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("error: slider \"Canvas/Bankscreen/Einzahlenslider\" is hidden\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("error: input \"Canvas/Codes/Codefeld\" is hidden\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Canvas/Bankscreen/Einzahlenslider = shown=true active=false value=0"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("hallo"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("error: slide: expected a number, not nan\n"), std::string::npos) << run.output;
+}
+
+TEST_F(HeadlessRunner, RefusesTimesItCannotPass) {
+    // 1e10 s used to pass no time and succeed; 9223372036.8 s overflowed the clock.
+    const RunResult run = runScript(R"(wait 1e10
+wait 9223372036.8
+wait 1000000.5
+wait inf
+wait nan
+wait -1
+frames 18446744073709551615
+frames 60000001
+wait 2
+print Stats.Geld
+)");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output,
+              "error: wait takes at most 1000000 seconds at a time\n"
+              "error: wait takes at most 1000000 seconds at a time\n"
+              "error: wait takes at most 1000000 seconds at a time\n"
+              "error: wait takes a number of seconds\n"
+              "error: wait takes a number of seconds\n"
+              "error: wait takes a number of seconds\n"
+              "error: frames takes at most 60000000 frames at a time\n"
+              "error: frames takes at most 60000000 frames at a time\n"
+              "Stats.Geld = 1\n");
+}
+
+TEST_F(HeadlessRunner, SaysWhenTheScriptCannotBeRead) {
+    std::filesystem::create_directories(dir_ / "folder");
+    for (const auto& script : {dir_ / "folder", dir_ / "missing.txt"}) {
+        const RunResult run = runWith("--script '" + script.string() + "'");
+        EXPECT_EQ(run.status, 1) << script;
+        EXPECT_NE(run.output.find("pfand: cannot read script " + script.string()), std::string::npos) << run.output;
+    }
+}
+
+TEST_F(HeadlessRunner, OnlyTheTopmostModalObjectTakesInput) {
+    // A game of its own: one screen and a dialog over it.
+    const auto assets = dir_ / "assets";
+    std::filesystem::create_directories(assets / "scenes");
+    std::filesystem::create_directories(assets / "lang" / "de");
+    std::ofstream(assets / "settings.json") << "{}";
+    std::ofstream(assets / "lang" / "languages.json") << R"([{"code": "de"}])";
+    std::ofstream(assets / "scenes" / "game.json") << R"({"objects": [{"name": "Canvas", "children": [
+        {"name": "Screen", "children": [
+            {"name": "Knopf", "kind": "button", "onPress": [{"show": "Canvas/Dialog"}]},
+            {"name": "Regler", "kind": "slider"},
+            {"name": "Feld", "kind": "input"}]},
+        {"name": "Dialog", "modal": true, "shown": false, "style": "dialog", "children": [
+            {"name": "Ok", "kind": "button", "onPress": [{"hide": "Canvas/Dialog"}]}]}]}]})";
+    std::ofstream(dir_ / "script.txt") << R"(press Canvas/Screen/Knopf
+press Canvas/Screen/Knopf
+slide Canvas/Screen/Regler 0.5
+type Canvas/Screen/Feld hallo
+press Canvas/Dialog/Ok
+slide Canvas/Screen/Regler 0.5
+print Canvas/Screen/Regler
+)";
+    const RunResult run = runWith("--assets '" + assets.string() + "' --script '" + (dir_ / "script.txt").string() + "'");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output,
+              "error: button \"Canvas/Screen/Knopf\" is behind Canvas/Dialog\n"
+              "error: slider \"Canvas/Screen/Regler\" is behind Canvas/Dialog\n"
+              "error: input \"Canvas/Screen/Feld\" is behind Canvas/Dialog\n"
+              "Canvas/Screen/Regler = shown=true active=true value=0.5 max=1\n");
+}
+
+TEST_F(HeadlessRunner, WatchesAnEventAdvertOnTheHouseCardAndPrintsTheServices) {
+    // The first frame signs in; the game scene starts with the second.
+    const RunResult run = runScript(R"(frames 2
+log
+press Canvas/Spracheauswählen/Sprache0
+print Adverts
+wait 2
+print Adverts
+press Canvas/Main/Menu/ZumEvent
+press Canvas/Event/Angebot1/ErsterColllectAD
+print Adverts
+print MusicScript.Audioplayer
+print Canvas/Werbung/Countdown
+press Canvas/Werbung/Ueberspringen
+frames 1
+print Canvas/Werbung
+print MusicScript.Audioplayer
+wait 2
+press Canvas/Event/Angebot1/ErsterColllectAD
+wait 30
+frames 1
+print Canvas/Werbung
+print Stats.Geld
+print Canvas/Event/Angebot1/ErsterColllectAD
+log
+)");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output,
+              "info game services: client activated\n"
+              "info game services: local player signed in\n"
+              "info Logged in successfully!\n"
+              "info Gibt es nicht!\n"
+              "Adverts = initialised=true test=false ready=none loading=EventSkip1,EventSkip2,EventSkip3,rewardedVideo showing=none\n"
+              "Adverts = initialised=true test=false ready=EventSkip1,EventSkip2,EventSkip3,rewardedVideo showing=none\n"
+              "Adverts = initialised=true test=false ready=EventSkip2,EventSkip3,rewardedVideo loading=EventSkip1 showing=EventSkip1 (30 s left)\n"
+              "MusicScript.Audioplayer = playing=true volume=0 muted=true\n"
+              "Canvas/Werbung/Countdown = shown=true active=true text=\"30 s\"\n"
+              "Canvas/Werbung = shown=false active=false\n"
+              "MusicScript.Audioplayer = playing=true volume=0 muted=false\n"
+              "Canvas/Werbung = shown=false active=false\n"
+              "Stats.Geld = 5001\n"
+              "Canvas/Event/Angebot1/ErsterColllectAD = shown=false active=false pressable=true caption=\"Werbung ansehen\"\n"
+              "info Reward the player\n");
+}
+
+// Sign-in through the real program: the device's provider signs in at once; a
+// damaged database fails it, is kept aside, and the player still gets in.
+TEST_F(HeadlessRunner, SignsInAtOnceAndStartsTheGameInTheNextFrame) {
+    const RunResult run = runScript(R"(print Canvas/Status
+frames 1
+log
+frames 1
+print Canvas/HUD
+)");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output,
+              "Canvas/Status = shown=true active=true text=\"\"\n"
+              "info game services: client activated\n"
+              "info game services: local player signed in\n"
+              "info Logged in successfully!\n"
+              "Canvas/HUD = shown=true active=true\n");
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "data" / "game-services" / "local.sqlite"));
+}
+
+TEST_F(HeadlessRunner, ADamagedDatabaseFailsSignInIsKeptAsideAndRetryOrOfflineGetsIn) {
+    for (const std::string way : {"Nochmal", "Offline"}) {
+        SCOPED_TRACE(way);
+        std::filesystem::remove_all(dir_ / "data");
+        std::filesystem::create_directories(dir_ / "data" / "game-services");
+        std::ofstream(dir_ / "data" / "game-services" / "local.sqlite") << "not a database";
+        const RunResult run = runScript("frames 3\nprint Canvas/Status\nprint Canvas/Weiter\npress Canvas/Weiter/" + way +
+                                        "\nframes 1\nprint Canvas/HUD\nlog\n");
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("Canvas/Status = shown=true active=true text=\"Could not login. Turn on Internet?\"\n"
+                                  "Canvas/Weiter = shown=true active=true\n"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find("Canvas/HUD = shown=true active=true\n"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("error Unable to sign in\n"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(way == "Nochmal" ? "info Logged in successfully!\n" : "info Playing offline\n"),
+                  std::string::npos)
+            << run.output;
+        int aside = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_ / "data" / "game-services"))
+            if (entry.path().filename().string().starts_with("local.sqlite.damaged-")) ++aside;
+        EXPECT_EQ(aside, 1);
+    }
 }
 
 }  // namespace

@@ -48,16 +48,16 @@ protected:
 };
 
 TEST_F(QuitSave, TheEndOfAScriptSavesAndTheNextStartContinuesTheGame) {
-    runScript("set Stats.Geld 777\nframes 5\n");
+    runScript("frames 2\nset Stats.Geld 777\nframes 5\n");
     EXPECT_TRUE(everyKeySaved());
     EXPECT_EQ(savedCash(), 777);
-    const std::string next = runScript("frames 1\nlog\nprint Stats.Geld\n");
+    const std::string next = runScript("frames 2\nlog\nprint Stats.Geld\n");
     EXPECT_NE(next.find("info Jo Exsistiert!"), std::string::npos) << next;
     EXPECT_NE(next.find("Stats.Geld = 777"), std::string::npos) << next;
 }
 
 TEST_F(QuitSave, QuitSavesWhatTheGameHoldsThen) {
-    runScript("frames 1\nset Stats.Geld 778\nquit\nset Stats.Geld 1\n");
+    runScript("frames 2\nset Stats.Geld 778\nquit\nset Stats.Geld 1\n");
     EXPECT_EQ(savedCash(), 778);
 }
 
@@ -65,7 +65,7 @@ TEST_F(QuitSave, AStopSignalEndsTheGameWithASave) {
     for (int signal : {SIGTERM, SIGINT}) {
         auto game = start();
         const std::string cash = std::to_string(500 + signal);
-        game.send("frames 1\nset Stats.Geld " + cash + "\nprint Stats.Geld\n");
+        game.send("frames 2\nset Stats.Geld " + cash + "\nprint Stats.Geld\n");
         ASSERT_TRUE(game.waitFor("Stats.Geld = " + cash)) << game.output;
         game.signal(signal);
         const int status = game.wait();
@@ -76,7 +76,7 @@ TEST_F(QuitSave, AStopSignalEndsTheGameWithASave) {
 
 TEST_F(QuitSave, AStopSignalDuringALongWaitStopsBetweenFrames) {
     auto game = start();
-    game.send("frames 1\nset Stats.Geld 4242\nprint Stats.Geld\nwait 100000\n");
+    game.send("frames 2\nset Stats.Geld 4242\nprint Stats.Geld\nwait 100000\n");
     ASSERT_TRUE(game.waitFor("Stats.Geld = 4242")) << game.output;
     game.signal(SIGTERM);
     EXPECT_TRUE(WIFEXITED(game.wait()));

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "persistence/save_file_codec.h"
 #include "persistence/temp_save_folder.h"
 #include "platform/debug_log.h"
 #include "platform/files.h"
@@ -48,22 +49,40 @@ std::vector<std::int32_t> valuesIn(const std::filesystem::path& folder) {
     return values;
 }
 
-// Staged files in other folders than the data folder stay until their key is saved
-// again, so only the data folder itself is looked at.
-std::vector<std::string> leftovers(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        const auto name = entry.path().filename().string();
-        if (platform::isReplacementLeftover(name)) names.push_back(entry.path().string());
-    }
-    return names;
+const std::string marker = ".save-batch.tmp-commit";
+
+bool markerIn(const std::filesystem::path& folder) { return std::filesystem::exists(folder / marker); }
+
+// The value in a key's file as it lies on disk, read without the store (whose first
+// call would recover the folder).
+std::int32_t rawValue(const std::filesystem::path& file) {
+    std::string content;
+    if (!platform::readWholeFile(file, content).ok()) return -1;
+    const auto json = persistence::decodeSaveFile(content, "Pfand12345").json;
+    return json ? std::stoi(*json) : -1;
 }
 
 bool allEqual(const std::vector<std::int32_t>& values, std::int32_t value) {
     return std::all_of(values.begin(), values.end(), [&](std::int32_t v) { return v == value; });
 }
 
-const std::string marker = ".save-batch.tmp-commit";
+// In a child process: a whole batch of 2, then a batch of 3 that dies right after
+// its first rename, leaving its marker and a mix of files on disk.
+int crashAfterTheFirstRename(const std::filesystem::path& folder) {
+    if (runChild(1000) != 0) return -1;  // no crash: both batches complete, value 2
+    const pid_t child = ::fork();
+    if (child == 0) {
+        platform::setFileChangeHook([&] {
+            // "Etagen" is renamed first; once it holds the new value, the next change is not made.
+            if (markerIn(folder) && rawValue(folder / "Etagen") == 3) ::_exit(crashed);
+        });
+        saveBatch(3);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 }  // namespace
 
@@ -82,20 +101,18 @@ TEST(BatchCrash, AtEveryStepTheNextStartFindsAllOldOrAllNew) {
         const int status = runChild(step);
         ASSERT_TRUE(status == crashed || status == 0) << "step " << step << " status " << status;
 
-        // Crashed after the marker and the sync, before any rename: power failing then
-        // could also have cut a staged file short or torn the marker itself. Both
-        // copies must come back all old.
-        const auto staged = folder / ".Etagen.tmp-staged";
-        if (status == crashed && std::filesystem::exists(folder / marker) && std::filesystem::exists(staged)) {
-            for (const char* damage : {"staged", "marker"}) {
-                const auto copy = root.path() / (std::to_string(step) + damage);
+        // Crashed with the marker written but before the first rename ("Etagen" comes
+        // first): power failing then could also have cut a spare short or torn the
+        // marker, had the sync not finished. Both copies must come back all old.
+        if (status == crashed && markerIn(folder) && rawValue(folder / "Etagen") == 1) {
+            for (const std::string& damaged : {std::string(".Etagen.tmp-spare"), marker}) {
+                const auto copy = root.path() / (std::to_string(step) + damaged);
                 std::filesystem::copy(folder, copy, std::filesystem::copy_options::recursive);
-                std::filesystem::resize_file(copy / (damage == std::string("staged") ? staged.filename() : std::filesystem::path(marker)),
-                                             10);
-                const auto damaged = valuesIn(copy);
-                EXPECT_TRUE(allEqual(damaged, 1))
-                    << "step " << step << ", " << damage << " cut short: " << testing::PrintToString(damaged);
-                EXPECT_TRUE(leftovers(copy).empty()) << step;
+                std::filesystem::resize_file(copy / damaged, 10);
+                const auto values = valuesIn(copy);
+                EXPECT_TRUE(allEqual(values, 1))
+                    << "step " << step << ", " << damaged << " cut short: " << testing::PrintToString(values);
+                EXPECT_FALSE(markerIn(copy)) << step;
                 ++powerLossCases;
             }
         }
@@ -103,7 +120,7 @@ TEST(BatchCrash, AtEveryStepTheNextStartFindsAllOldOrAllNew) {
         const auto values = valuesIn(folder);
         EXPECT_TRUE(allEqual(values, 1) || allEqual(values, 2))
             << "step " << step << ": " << testing::PrintToString(values);
-        EXPECT_TRUE(leftovers(folder).empty()) << "step " << step << ": " << testing::PrintToString(leftovers(folder));
+        EXPECT_FALSE(markerIn(folder)) << "step " << step;
         (allEqual(values, 1) ? olds : news)++;
         if (status == 0) break;
     }
@@ -119,29 +136,10 @@ TEST(BatchCrash, AtEveryStepTheNextStartFindsAllOldOrAllNew) {
 
 TEST(BatchCrash, TheSaveToolRecoversTheFolderToo) {
     TempSaveFolder folder;
-    // The marker and staged files of a batch that got as far as its first rename.
-    ASSERT_EQ(runChild(1000), 0);  // a complete old batch (value 2), no crash
-    const int status = [&] {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            int changes = 0;
-            bool renaming = false;
-            platform::setFileChangeHook([&] {
-                ++changes;
-                if (std::filesystem::exists(folder.path() / marker) &&
-                    !std::filesystem::exists(folder.path() / ".Geld3.txt.tmp-staged"))
-                    renaming = true;
-                if (renaming) ::_exit(crashed);
-            });
-            saveBatch(3);
-            ::_exit(0);
-        }
-        int result = 0;
-        ::waitpid(child, &result, 0);
-        return WEXITSTATUS(result);
-    }();
+    const int status = crashAfterTheFirstRename(folder.path());
     ASSERT_EQ(status, crashed);
-    ASSERT_TRUE(std::filesystem::exists(folder.path() / marker));
+    ASSERT_TRUE(markerIn(folder.path()));
+    ASSERT_EQ(rawValue(folder.path() / "Geld3.txt"), 2);
     // The real binary, as a player would run it: its first look at the folder finishes the batch.
     const std::string command = std::string(PFAND_BINARY) + " save --data-dir '" + folder.path().string() +
                                 "' get Etagen 2>/dev/null";
@@ -151,6 +149,39 @@ TEST(BatchCrash, TheSaveToolRecoversTheFolderToo) {
     const std::string out = std::fgets(buffer, sizeof buffer, pipe) ? buffer : "";
     EXPECT_EQ(::pclose(pipe), 0);
     EXPECT_EQ(out, "3\n");
-    EXPECT_FALSE(std::filesystem::exists(folder.path() / marker));
-    EXPECT_TRUE(leftovers(folder.path()).empty());
+    EXPECT_FALSE(markerIn(folder.path()));
+    EXPECT_EQ(rawValue(folder.path() / "Geld3.txt"), 3);
+}
+
+TEST(BatchCrash, ACrashDuringRecoveryIsRecoveredTheSameWay) {
+    TempSaveFolder root;
+    int steps = 0;
+    const auto original = root.path() / "crashed";
+    std::filesystem::create_directory(original);
+    platform::setDataDir(original);
+    ASSERT_EQ(crashAfterTheFirstRename(original), crashed);
+    for (int step = 1;; ++step) {
+        ASSERT_LT(step, 100) << "recovery never finished";
+        const auto copy = root.path() / std::to_string(step);
+        std::filesystem::copy(original, copy, std::filesystem::copy_options::recursive);
+        // A process that dies at this step of its recovery, then one that recovers in full.
+        const pid_t child = ::fork();
+        if (child == 0) {
+            int changes = 0;
+            platform::setFileChangeHook([&] {
+                if (++changes == step) ::_exit(crashed);
+            });
+            platform::setDataDir(copy);
+            SaveStore::Exists("Etagen");
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_TRUE(allEqual(valuesIn(copy), 3)) << "step " << step;
+        EXPECT_FALSE(markerIn(copy)) << "step " << step;
+        steps = step;
+        if (WEXITSTATUS(status) == 0) break;
+    }
+    EXPECT_GT(steps, 4);  // four renames, the folder syncs and the marker's removal
 }

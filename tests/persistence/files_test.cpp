@@ -103,7 +103,7 @@ TEST(Files, ReplacementsThatAreDroppedOrFailKeepTheOldFiles) {
     EXPECT_NE(platform::replaceWholeFile(geld, "other").error.find("under way"), std::string::npos);
     // A folder takes one file's place, and another's new content vanishes before the commit.
     std::filesystem::create_directory(etagen);
-    std::filesystem::remove(folder.path() / ".Geld3.txt.tmp-staged");
+    std::filesystem::remove(folder.path() / ".Geld3.txt.tmp-spare");
 
     // All or nothing: the one file that could be put in place is not either.
     const auto failures = replacements.commit();

@@ -92,11 +92,12 @@ TEST_F(SaveHardeningTest, AHardLinkToAnEarlierSaveKeepsItsContent) {
 TEST_F(SaveHardeningTest, AKeyKeepsSavingWhateverSitsAtItsStagedName) {
     const auto outside = at("outside");
     ASSERT_TRUE(platform::replaceWholeFile(outside, "not yours").ok());
-    std::filesystem::create_symlink(outside, at(".Geld3.txt.tmp-staged"));
-    ASSERT_EQ(::mkfifo(at(".Etagen.tmp-staged").c_str(), 0600), 0);
-    std::filesystem::create_directory(at(".Name.tmp-staged"));
-    // A leftover of an older version, which reused such spares.
-    ASSERT_TRUE(platform::replaceWholeFile(at(".Level3.txt.tmp-spare"), "old spare").ok());
+    std::filesystem::create_symlink(outside, at(".Geld3.txt.tmp-spare"));
+    ASSERT_EQ(::mkfifo(at(".Etagen.tmp-spare").c_str(), 0600), 0);
+    std::filesystem::create_directory(at(".Name.tmp-spare"));
+    // A spare that a backup (cp -al) links to as well.
+    ASSERT_TRUE(platform::replaceWholeFile(at("backup-of-spare"), "backed up").ok());
+    std::filesystem::create_hard_link(at("backup-of-spare"), at(".Level3.txt.tmp-spare"));
     for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(SaveStore::Save("Geld3.txt", std::int64_t{7}));
         ASSERT_TRUE(SaveStore::Save("Etagen", std::int32_t{7}));
@@ -104,6 +105,7 @@ TEST_F(SaveHardeningTest, AKeyKeepsSavingWhateverSitsAtItsStagedName) {
         ASSERT_TRUE(SaveStore::Save("Level3.txt", std::int32_t{7}));
     }
     EXPECT_EQ(content("outside"), "not yours");
+    EXPECT_EQ(content("backup-of-spare"), "backed up");
     EXPECT_EQ(SaveStore::Load<std::int64_t>("Geld3.txt"), 7);
     EXPECT_EQ(SaveStore::Load<std::int32_t>("Etagen"), 7);
     EXPECT_EQ(SaveStore::Load<Text>("Name"), Text{"Turm"});

@@ -7,6 +7,7 @@
 #include <regex>
 #include <thread>
 
+#include "persistence/other_user.h"
 #include "persistence/save_file_codec.h"
 #include "persistence/temp_save_folder.h"
 #include "platform/debug_log.h"
@@ -102,8 +103,9 @@ TEST_F(SaveReportTest, KeepAsideMovesTheFileIntoTheDamagedFolder) {
     writePayload("Geld3.txt", "1 2");
     const auto again = SaveStore::KeepAside("Geld3.txt");
     ASSERT_TRUE(again);
-    if (again->filename().string().starts_with(kept->filename().string()))
+    if (again->filename().string().starts_with(kept->filename().string())) {
         EXPECT_EQ(again->filename().string(), kept->filename().string() + ".1");
+    }
     EXPECT_TRUE(log->lines().empty());
 
     EXPECT_FALSE(SaveStore::KeepAside("fehlt"));
@@ -142,4 +144,17 @@ TEST_F(SaveReportTest, LoadsRunFromManyThreadsAtOnceAndABatchOnAWorker) {
             << line.text;
     }
     EXPECT_FALSE(log->lines().empty());
+}
+
+TEST_F(SaveReportTest, AFolderThatCannotBeSearchedIsDamagedNotMissing) {
+    // Out of reach is not the same as never saved: the file may well be there.
+    ASSERT_TRUE(SaveStore::Save("erst.txt", true));
+    ::chmod(folder.path().c_str(), 0);
+    const int status = asOtherUser([] {
+        const auto result = SaveStore::TryLoad<bool>("erst.txt");
+        const bool said = result.problem.find("Permission denied") != std::string::npos;
+        return result.status == LoadStatus::damaged && said ? 0 : 1;
+    });
+    ::chmod(folder.path().c_str(), 0700);
+    EXPECT_EQ(status, 0);
 }

@@ -297,7 +297,7 @@ TEST_F(SaveStoreTest, ABatchWhoseCommitFailsReportsTheKeysAndNoKeyChanges) {
     ASSERT_TRUE(SaveStore::Save("Name", Text{"Turm"}));
     // Before the commit a folder takes one key's place and another key's new file vanishes.
     std::filesystem::create_directory(folder.path() / "Etagen");
-    std::filesystem::remove(folder.path() / ".Geld3.txt.tmp-staged");
+    std::filesystem::remove(folder.path() / ".Geld3.txt.tmp-spare");
 
     EXPECT_FALSE(batch.commit());
     EXPECT_EQ(SaveStore::Load<std::int64_t>("Geld3.txt"), 42);

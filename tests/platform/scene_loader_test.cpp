@@ -1,6 +1,7 @@
 #include "platform/scene_loader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -51,6 +52,39 @@ TEST(SceneLoader, BindsFieldsReferencesAndButtons) {
     EXPECT_FALSE(scene.find("Root/Tafel")->shown());
 }
 
+// {"name": "L0", "children": [{"name": "L1", ... }]}, levels deep.
+std::string deepChildren(int levels) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += R"({"name": "L)" + std::to_string(i) + R"(", "children": [)";
+    for (int i = 0; i < levels; ++i) text += "]}";
+    return text;
+}
+
+// A fresh folder for files that includes name; removed at the end of the test.
+struct IncludeFolder {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("pfand-include-" + std::to_string(::getpid()) + "-" +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    IncludeFolder() { std::filesystem::create_directories(dir); }
+    ~IncludeFolder() { std::filesystem::remove_all(dir); }
+    void write(const std::string& name, const std::string& text) const { std::ofstream(dir / name) << text; }
+};
+
+TEST(SceneLoader, ReadsStyleAndModalOnAnyObject) {
+    auto result = load(R"({"objects": [{"name": "Root", "style": "paper", "children": [
+        {"name": "Dialog", "modal": true, "children": [{"name": "Ok", "kind": "button", "style": "primary", "modal": false}]},
+        {"name": "Plain", "kind": "label"}
+    ]}]})");
+    ASSERT_TRUE(result.scene) << allErrors(result);
+    const auto& scene = *result.scene;
+    EXPECT_EQ(scene.find("Root")->style, "paper");
+    EXPECT_TRUE(scene.find("Root/Dialog")->modal);
+    EXPECT_EQ(scene.find("Root/Dialog/Ok")->style, "primary");
+    EXPECT_FALSE(scene.find("Root/Dialog/Ok")->modal);
+    EXPECT_EQ(scene.find("Root/Plain")->style, "");
+    EXPECT_FALSE(scene.find("Root/Plain")->modal);
+}
+
 TEST(SceneLoader, RejectsBadDataWithFileObjectAndProblem) {
     struct Case {
         const char* what;
@@ -84,6 +118,14 @@ TEST(SceneLoader, RejectsBadDataWithFileObjectAndProblem) {
          "the scene holds 0 Probe components"},
         {"show nowhere", R"({"objects": [{"name": "K", "kind": "button", "onPress": [{"show": "X"}]}]})", "K: show: no object at \"X\""},
         {"onPress on a panel", R"({"objects": [{"name": "K", "onPress": []}]})", "unknown key \"onPress\" for a panel"},
+        {"style not a text", R"({"objects": [{"name": "A", "style": 3}]})", "A: \"style\" must be a style name"},
+        {"modal not a flag", R"({"objects": [{"name": "A", "modal": "yes"}]})", "A: \"modal\" must be true or false"},
+        {"number beyond the double range", R"({"objects": [{"name": "A", "layout": [1e309, 0, 0, 0]}]})",
+         "scene.json: not valid JSON: [json.exception.out_of_range.406] number overflow parsing '1e309'"},
+        {"field value nested 100k deep", "{\"objects\": [" + probeAt + "{\"note\": " + std::string(100'000, '[') +
+                                              std::string(100'000, ']') + "}}]}]}",
+         "scene.json: not valid JSON: lists and objects nest deeper than 128 levels"},
+        {"children nested 10k deep", "{\"objects\": [" + deepChildren(10'000) + "]}", "nest deeper than 128 levels"},
         {"missing include", R"({"objects": [{"name": "A", "children": [{"include": "nope/none.json"}]}]})",
          "A: cannot read included file \"nope/none.json\""},
     };
@@ -104,6 +146,74 @@ TEST(SceneLoader, NamesTheIncludedFileInItsErrors) {
     auto looping = load(R"({"objects": [{"include": "self.json"}]})", dir);
     EXPECT_FALSE(looping.scene);
     std::filesystem::remove_all(dir);
+}
+
+TEST(SceneLoader, ReportsAnIncludeCycleOnceWithItsChain) {
+    IncludeFolder folder;
+    // Twice into itself: without the chain check this doubled at every level.
+    folder.write("twice.json", R"({"name": "T", "children": [{"include": "twice.json"}, {"include": "./twice.json"}]})");
+    folder.write("a.json", R"({"name": "A", "children": [{"include": "b.json"}]})");
+    folder.write("b.json", R"([{"name": "B", "children": [{"include": "a.json"}]}])");
+    folder.write("root.json", R"({"objects": [{"include": "twice.json"}]})");
+
+    auto twice = load(R"({"objects": [{"include": "twice.json"}]})", folder.dir);
+    EXPECT_FALSE(twice.scene);
+    EXPECT_EQ(allErrors(twice), "twice.json: T: include cycle: twice.json -> twice.json\n");
+
+    auto pair = load(R"({"objects": [{"name": "Root", "children": [{"include": "a.json"}]}]})", folder.dir);
+    EXPECT_EQ(allErrors(pair), "b.json: Root/A/B: include cycle: a.json -> b.json -> a.json\n");
+
+    // A scene file that includes a file including the scene file itself.
+    folder.write("back.json", R"({"name": "Back", "children": [{"include": "root2.json"}]})");
+    folder.write("root2.json", R"({"objects": [{"include": "back.json"}]})");
+    auto file = platform::loadSceneFile(folder.dir / "root2.json", probe::registry());
+    EXPECT_EQ(allErrors(file), "back.json: Back: include cycle: root2.json -> back.json -> root2.json\n");
+
+    // The same file twice side by side is no cycle.
+    folder.write("leaf.json", R"({"name": "Leaf"})");
+    auto siblings = load(R"({"objects": [{"name": "X", "children": [{"include": "leaf.json"}]},
+                                         {"name": "Y", "children": [{"include": "leaf.json"}]}]})", folder.dir);
+    EXPECT_TRUE(siblings.scene) << allErrors(siblings);
+}
+
+TEST(SceneLoader, CapsTheObjectDepthAcrossIncludes) {
+    IncludeFolder folder;
+    // 60 levels here and 10 in the included file: each file alone is within the
+    // JSON nesting cap, together they pass the 64 levels of objects.
+    std::string outer = deepChildren(60);
+    outer.replace(outer.find("]}"), 0, R"({"include": "inner.json"})");
+    folder.write("inner.json", deepChildren(10));
+    auto result = load("{\"objects\": [" + outer + "]}", folder.dir);
+    EXPECT_FALSE(result.scene);
+    EXPECT_NE(allErrors(result).find("inner.json: L0/L1/"), std::string::npos) << allErrors(result);
+    EXPECT_NE(allErrors(result).find("/L59/L0/L1/L2/L3/L4: objects nest deeper than 64 levels"), std::string::npos) << allErrors(result);
+
+    auto fits = load("{\"objects\": [" + deepChildren(63) + "]}");  // as deep as one file's JSON may nest
+    EXPECT_TRUE(fits.scene) << allErrors(fits);
+}
+
+TEST(SceneLoader, RefusesAFolderOrAFifoInPlaceOfAFile) {
+    IncludeFolder folder;
+    std::filesystem::create_directories(folder.dir / "folder.json");
+    ASSERT_EQ(::mkfifo((folder.dir / "fifo.json").c_str(), 0600), 0);
+    for (const std::string name : {"folder.json", "fifo.json"}) {
+        // Opening a FIFO for reading would wait for a writer that never comes.
+        auto included = load(R"({"objects": [{"name": "R", "children": [{"include": ")" + name + R"("}]}]})", folder.dir);
+        EXPECT_FALSE(included.scene);
+        EXPECT_NE(allErrors(included).find("scene.json: R: cannot read included file \"" + name + "\""), std::string::npos)
+            << allErrors(included);
+        auto scene = platform::loadSceneFile(folder.dir / name, probe::registry());
+        EXPECT_FALSE(scene.scene);
+        EXPECT_NE(allErrors(scene).find(name + ": cannot read the scene file"), std::string::npos) << allErrors(scene);
+    }
+}
+
+TEST(SceneLoader, NamesTheIncludedFileOfAnUnreadableNumber) {
+    IncludeFolder folder;
+    folder.write("big.json", R"({"name": "Big", "kind": "slider", "max": 1e309})");
+    auto result = load(R"({"objects": [{"name": "Root", "children": [{"include": "big.json"}]}]})", folder.dir);
+    EXPECT_FALSE(result.scene);
+    EXPECT_NE(allErrors(result).find("big.json: Root: not valid JSON"), std::string::npos) << allErrors(result);
 }
 
 }  // namespace

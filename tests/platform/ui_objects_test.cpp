@@ -41,4 +41,14 @@ TEST(SceneObject, IsActiveOnlyWhenItAndEveryParentAreShown) {
     EXPECT_FALSE(button.active());
 }
 
+TEST(SceneObject, PathOfADeepObjectNeedsNoDeepStack) {
+    platform::SceneObject root("R", platform::ObjectKind::panel);
+    platform::SceneObject* deepest = &root;
+    for (int i = 0; i < 20'000; ++i)
+        deepest = &deepest->addChild(std::make_unique<platform::SceneObject>("x", platform::ObjectKind::panel));
+    const std::string path = deepest->path();
+    EXPECT_EQ(path.size(), 1 + 20'000 * 2u);
+    EXPECT_EQ(path.substr(0, 6), "R/x/x/");
+}
+
 }  // namespace

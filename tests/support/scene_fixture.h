@@ -38,12 +38,12 @@ protected:
         std::filesystem::remove_all(dataDir, ec);
     }
 
-    // Builds the scene from text and makes it current; fails the test on errors.
-    platform::Scene& load(const std::string& json) {
+    // Builds the scene from text and makes it current (as scene index); fails the test on errors.
+    platform::Scene& load(const std::string& json, int index = 1) {
         auto result = platform::loadSceneText(json, "test.json", PFAND_TEST_ASSETS_DIR "/scenes", game::components(), &loop);
         for (const auto& error : result.errors) ADD_FAILURE() << error.text();
         if (!result.scene) throw std::runtime_error("scene did not load");
-        loop.adoptScene(std::move(result.scene), 1);
+        loop.adoptScene(std::move(result.scene), index);
         return *loop.scene();
     }
 
@@ -118,7 +118,9 @@ protected:
 
     std::filesystem::path dataDir;
     platform::VirtualClock clock;
-    platform::FrameLoop loop{game::components(), clock, {}};
+    // Knows the shipped scenes, so that a load by index (sign-in to game) works.
+    platform::FrameLoop loop{game::components(), clock,
+                             {PFAND_TEST_ASSETS_DIR "/scenes/signin.json", PFAND_TEST_ASSETS_DIR "/scenes/game.json"}};
     std::shared_ptr<platform::RecordingLogSink> log = std::make_shared<platform::RecordingLogSink>();
 };
 
