@@ -53,10 +53,8 @@ protected:
                                               game::components(), &loop);
         for (const auto& error : result.errors) ADD_FAILURE() << error.text();
         if (!result.scene) throw std::runtime_error("game scene did not load");
+        // Its localization component puts the first language's captions on when it is created.
         loop.adoptScene(std::move(result.scene), 1);
-        platform::LanguageTables languages;
-        if (auto problem = languages.loadFolder(std::filesystem::path(PFAND_TEST_ASSETS_DIR) / "lang")) ADD_FAILURE() << *problem;
-        languages.apply(*loop.scene(), 0);
         return *loop.scene();
     }
 
