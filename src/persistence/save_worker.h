@@ -28,6 +28,8 @@ class SaveWorker {
 public:
     // The process's one writer of the save folder.
     static SaveWorker& instance();
+    // Waits for a save in flight. The front ends wait through Session::quit()
+    // before the process ends, so this finds nothing to wait for.
     ~SaveWorker();
 
     // Waits for the save in flight, then starts saving values on a worker thread.
