@@ -62,34 +62,33 @@ void savesystem::Autosave() {
 void savesystem::Save() { persistence::SaveWorker::instance().submit(persistence::takeSnapshot()); }
 
 void savesystem::load() {
-    auto& worker = persistence::SaveWorker::instance();
-    worker.wait();
+    persistence::SaveWorker::instance().wait();
     const auto& keys = persistence::savedKeys();
     auto loaded = persistence::readSavedKeys();
     keptAside_.clear();
-    auto apply = [&](std::size_t i) {
-        const persistence::SavedKey& row = keys[i];
-        persistence::LoadedKey& result = loaded[i];
-        switch (result.status) {
-            case LoadStatus::loaded: persistence::assign(row.variable, result.value); return;
-            case LoadStatus::missing:
-                platform::log::warning("savesystem: key " + quoted(row.key) + " does not exist; using the default value");
-                break;
-            case LoadStatus::damaged:
-                platform::log::warning("savesystem: key " + quoted(row.key) + " cannot be read (" + result.problem +
-                                       "); using the default value");
-                keepAside(row.key);
-                break;
-        }
-        persistence::assign(row.variable, defaultOf(row.variable));
-    };
-    apply(persistence::kLanguageKey);
+    apply(keys[persistence::kLanguageKey], loaded[persistence::kLanguageKey]);
     if (locali) {
         locali->loadLanguage(interger);
         locali->refreshBindings();
     }
-    for (std::size_t i = persistence::kLanguageKey + 1; i < keys.size(); ++i) apply(i);
+    for (std::size_t i = persistence::kLanguageKey + 1; i < keys.size(); ++i) apply(keys[i], loaded[i]);
     if (!keptAside_.empty()) platform::show(Hinweis);
+}
+
+// A key that is not there, or cannot be read, gives its type's default.
+void savesystem::apply(const persistence::SavedKey& row, const persistence::LoadedKey& result) {
+    switch (result.status) {
+        case LoadStatus::loaded: persistence::assign(row.variable, result.value); return;
+        case LoadStatus::missing:
+            platform::log::warning("savesystem: key " + quoted(row.key) + " does not exist; using the default value");
+            break;
+        case LoadStatus::damaged:
+            platform::log::warning("savesystem: key " + quoted(row.key) + " cannot be read (" + result.problem +
+                                   "); using the default value");
+            keepAside(row.key);
+            break;
+    }
+    persistence::assign(row.variable, defaultOf(row.variable));
 }
 
 // The damaged file goes where the next autosave cannot overwrite it.

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "persistence/parallel_load.h"
+#include "persistence/save_keys.h"
 #include "platform/component_type.h"
 #include "platform/localization_component.h"
 
@@ -48,6 +50,7 @@ public:
 
 private:
     void Autosave();
+    void apply(const persistence::SavedKey& row, const persistence::LoadedKey& result);
     void keepAside(std::string_view key);
 
     std::vector<std::string> keptAside_;
