@@ -55,6 +55,19 @@ TEST_F(SaveGame, ALanguageButtonChoosesSavesAndShowsTheGame) {
     EXPECT_EQ(read<std::int32_t>("Sprache.txt"), 1);
 }
 
+TEST_F(SaveGame, TheSettingsScreenChangesTheLanguageLater) {
+    writeSave();
+    writeKey("Sprache.txt", std::int32_t{0});
+    loadGameScene();
+    frames(1);
+    press("Canvas/Main/Menu/ZuDenEinstellungen");
+    press("Canvas/Einstellungen/Sprache/Sprache2");
+    EXPECT_EQ(savesystem::interger, 2);
+    EXPECT_EQ(label("Canvas/Einstellungen/Titel").caption, "Paramètres");
+    wait(61);
+    EXPECT_EQ(read<std::int32_t>("Sprache.txt"), 2);
+}
+
 TEST_F(SaveGame, AContinuedStartHasEveryValueInPlaceBeforeTheFirstFrame) {
     writeSave();
     writeKey("Sprache.txt", std::int32_t{2});
