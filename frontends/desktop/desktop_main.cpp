@@ -14,6 +14,7 @@
 #include "script_runner.h"
 #include "sdl_music_player.h"
 #include "sdl_platform.h"
+#include "services/music_loop.h"
 
 namespace desktop {
 
@@ -24,8 +25,11 @@ bool displayNamed() {
     return (x11 && *x11) || (wayland && *wayland);
 }
 
-// The game's own music loop; silent until the loop is composed in code.
-MusicSamples gameMusic() { return {}; }
+// The game's own music loop, composed in code.
+MusicSamples gameMusic() {
+    music::Pcm loop = music::composeLoop();
+    return {loop.sampleRate, loop.channels, std::move(loop.samples)};
+}
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);

@@ -2,8 +2,11 @@
 //   pfand [--headless] [--data-dir DIR] [--script FILE]   play: the game window when
 //                                                         there is a display, else the text runner
 //   pfand save [--data-dir DIR] [--password P] ...        the save tool
+//   pfand --write-music FILE                               the music loop as a WAV file
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -15,6 +18,7 @@
 #include "platform/open_link.h"
 #include "platform/settings.h"
 #include "script_runner.h"
+#include "services/music_loop.h"
 #ifdef PFAND_HAVE_WINDOW
 #include "desktop_main.h"
 #endif
@@ -31,6 +35,7 @@ struct Options {
 int usage(const std::string& problem) {
     std::cerr << "pfand: " << problem << "\n"
               << "usage: pfand [--headless] [--data-dir DIR] [--script FILE] [--assets DIR]\n"
+              << "       pfand --write-music FILE\n"
               << "       pfand save [--data-dir DIR] [--password P] list | get KEY | set KEY TYPE VALUE |"
                  " decode FILE | encode TYPE VALUE FILE\n";
     return 2;
@@ -53,6 +58,25 @@ int runSaveTool(const std::vector<std::string>& args) {
     std::cerr << "pfand: this build has no save tool\n";
     return 2;
 #endif
+}
+
+// Writes the composed music loop, for listening to it and checking its level.
+int writeMusic(const std::string& file) {
+    const auto begin = std::chrono::steady_clock::now();
+    const music::Pcm pcm = music::composeLoop();
+    const auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+    const auto bytes = music::wavFile(pcm);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        std::cerr << "pfand: cannot write " << file << '\n';
+        return 1;
+    }
+    const double seconds = static_cast<double>(pcm.samples.size()) / pcm.channels / pcm.sampleRate;
+    std::cout << "pfand: wrote " << file << ": " << seconds << " s, " << pcm.sampleRate << " Hz, " << pcm.channels
+              << " channels, composed in " << took << " ms\n";
+    return 0;
 }
 
 int runHeadless(const Options& options) {
@@ -97,6 +121,10 @@ int runHeadless(const Options& options) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "save") return runSaveTool({args.begin() + 1, args.end()});
+    if (!args.empty() && args[0] == "--write-music") {
+        if (args.size() != 2) return usage("--write-music needs one file");
+        return writeMusic(args[1]);
+    }
     Options options;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];

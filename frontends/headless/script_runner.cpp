@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "platform/input_rule.h"
+#include "service_state.h"
 #include "value_text.h"
 
 namespace headless {
@@ -276,6 +277,10 @@ std::optional<platform::ValueRef> ScriptRunner::plainValue(std::string_view name
 }
 
 void ScriptRunner::print(std::string_view name) {
+    if (auto state = serviceState(name)) {
+        out_ << name << " = " << *state << '\n';
+        return;
+    }
     if (auto ref = plainValue(name)) {
         out_ << name << " = " << valueText(*ref) << '\n';
         return;
@@ -337,6 +342,7 @@ void ScriptRunner::help() {
          << kMaxFrames << "\n"
             "                           frames or " << kMaxWaitSeconds << " seconds, about 11 days, at a time)\n"
             "  print NAME | set NAME VALUE   Class.value, Class.field or an object path\n"
+            "  print MusicScript.Audioplayer | print Adverts   the music player, the advert service\n"
             "  screen | log | scene N | quit\n";
     for (const auto& [name, extra] : extras_) out_ << "  " << extra.helpLine << '\n';
 }

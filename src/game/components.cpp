@@ -24,6 +24,8 @@
 #include "persistence/spaeterstart.h"
 #include "services/AchievementRow.h"
 #include "services/AchievementsScreen.h"
+#include "services/AdvertCard.h"
+#include "services/Adssystem.h"
 #include "services/GPGSAuthentication.h"
 #include "services/LeaderboardRow.h"
 #include "services/LeaderboardScreen.h"
@@ -75,6 +77,9 @@ platform::ComponentRegistry buildRegistry() {
     PFAND_COMPONENT(LeaderboardRow);
     PFAND_COMPONENT(AchievementsScreen);
     PFAND_COMPONENT(AchievementRow);
+    PFAND_COMPONENT(Adssystem);
+    // The house advert service's card, not a game component.
+    PFAND_COMPONENT(AdvertCard);
 #undef PFAND_COMPONENT
     return r;
 }

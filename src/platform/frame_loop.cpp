@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/debug_log.h"
+#include "platform/main_thread.h"
 
 namespace platform {
 
@@ -55,10 +56,13 @@ void FrameLoop::runFrame() {
         }
     }
     ++frames_;
-    if (!scene_) return;
-    startNewlyActive();
-    updateActive();
-    resumeDueRoutines();
+    if (scene_) {
+        startNewlyActive();
+        updateActive();
+        resumeDueRoutines();
+    }
+    // Service callbacks land between frames, never inside the call that caused them.
+    mainThread().runDue(clock_.now());
 }
 
 void FrameLoop::startNewlyActive() {

@@ -31,7 +31,8 @@ public:
     bool sceneExists(int index) const;
 
     // One frame at the clock's current time: a pending scene switch, start
-    // steps of newly active components, per-frame steps, then due routines.
+    // steps of newly active components, per-frame steps, due routines, then
+    // what services posted to the main thread (platform/main_thread.h).
     void runFrame();
 
     Scene* scene() const { return scene_.get(); }

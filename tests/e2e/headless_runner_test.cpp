@@ -209,6 +209,49 @@ print Canvas/Screen/Regler
               "Canvas/Screen/Regler = shown=true active=true value=0.5 max=1\n");
 }
 
+TEST_F(HeadlessRunner, WatchesAnEventAdvertOnTheHouseCardAndPrintsTheServices) {
+    // The first frame signs in; the game scene starts with the second.
+    const RunResult run = runScript(R"(frames 2
+log
+print Adverts
+wait 2
+print Adverts
+press Canvas/Main/Menu/ZumEvent
+press Canvas/Event/Angebot1/ErsterColllectAD
+print Adverts
+print MusicScript.Audioplayer
+print Canvas/Werbung/Countdown
+press Canvas/Werbung/Ueberspringen
+frames 1
+print Canvas/Werbung
+print MusicScript.Audioplayer
+wait 2
+press Canvas/Event/Angebot1/ErsterColllectAD
+wait 30
+frames 1
+print Canvas/Werbung
+print Stats.Geld
+print Canvas/Event/Angebot1/ErsterColllectAD
+log
+)");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output,
+              "info game services: client activated\n"
+              "info game services: local player signed in\n"
+              "info Logged in successfully!\n"
+              "Adverts = initialised=true test=false ready=none loading=EventSkip1,EventSkip2,EventSkip3,rewardedVideo showing=none\n"
+              "Adverts = initialised=true test=false ready=EventSkip1,EventSkip2,EventSkip3,rewardedVideo showing=none\n"
+              "Adverts = initialised=true test=false ready=EventSkip2,EventSkip3,rewardedVideo loading=EventSkip1 showing=EventSkip1 (30 s left)\n"
+              "MusicScript.Audioplayer = playing=true volume=0 muted=true\n"
+              "Canvas/Werbung/Countdown = shown=true active=true text=\"30 s\"\n"
+              "Canvas/Werbung = shown=false active=false\n"
+              "MusicScript.Audioplayer = playing=true volume=0 muted=false\n"
+              "Canvas/Werbung = shown=false active=false\n"
+              "Stats.Geld = 5001\n"
+              "Canvas/Event/Angebot1/ErsterColllectAD = shown=false active=false pressable=true caption=\"Werbung ansehen\"\n"
+              "info Reward the player\n");
+}
+
 // Sign-in through the real program: the device's provider signs in at once; a
 // damaged database fails it, is kept aside, and the player still gets in.
 TEST_F(HeadlessRunner, SignsInAtOnceAndStartsTheGameInTheNextFrame) {

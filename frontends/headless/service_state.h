@@ -1,0 +1,15 @@
+#pragma once
+// The state of the platform services, for `print`, so scripts can check
+// what the player would hear and see without a window:
+//   MusicScript.Audioplayer  playing=true volume=0.25 muted=false
+//   Adverts                  the advert service: ready placements, what shows
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace headless {
+
+// The state of the service called name, or nothing when no service has that name.
+std::optional<std::string> serviceState(std::string_view name);
+
+}  // namespace headless

@@ -1,0 +1,251 @@
+#include "services/music_loop.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+namespace music {
+
+namespace {
+
+// The score, in beats from the loop's start. 16 bars of 4 beats at 80 bpm.
+constexpr double kBeatsPerMinute = 80;
+constexpr int kBeatsPerLoop = 64;
+
+struct Note {
+    double start;   // beat
+    double length;  // beats
+    int key;        // MIDI note number, 60 = middle C
+};
+
+struct Chord {
+    double start;
+    double length;
+    std::array<int, 4> keys;  // 0 = no note
+};
+
+// Two bars a chord: Cmaj7 Am7 Fmaj7 G6, then Cmaj7 Em7 Fmaj7 G, leading back to C.
+constexpr std::array<Chord, 8> kChords{{
+    {0, 8, {60, 64, 67, 71}},
+    {8, 8, {57, 60, 64, 67}},
+    {16, 8, {57, 60, 65, 64}},
+    {24, 8, {55, 59, 62, 64}},
+    {32, 8, {60, 64, 67, 71}},
+    {40, 8, {59, 62, 64, 67}},
+    {48, 8, {57, 60, 65, 64}},
+    {56, 8, {55, 59, 62, 67}},
+}};
+
+// The root on the first beat of each bar, the fifth on the fourth.
+constexpr std::array<int, 8> kBassRoots{36, 45, 41, 43, 36, 40, 41, 43};
+
+// Phrases of two bars, call and answer, mostly on the pentatonic notes of C.
+constexpr std::array<Note, 50> kMelody{{
+    {0, 1.5, 76},  {1.5, 0.5, 79}, {2, 2, 81},    {4, 1, 79},    {5, 1, 76},    {6, 2, 74},
+    {8, 1.5, 72},  {9.5, 0.5, 74}, {10, 2, 76},   {12, 1, 79},   {13, 1, 76},   {14, 2, 76},
+    {16, 1, 81},   {17, 1, 79},   {18, 2, 76},   {20, 1, 72},   {21, 1, 74},   {22, 2, 76},
+    {24, 1.5, 74}, {25.5, 0.5, 76}, {26, 2, 79}, {28, 1, 74},   {29, 1, 71},   {30, 2, 74},
+    {32, 1, 79},   {33, 1, 76},   {34, 1, 79},   {35, 1, 84},   {36, 2, 83},   {38, 2, 79},
+    {40, 1.5, 79}, {41.5, 0.5, 76}, {42, 2, 74}, {44, 1, 71},   {45, 1, 74},   {46, 2, 76},
+    {48, 1, 81},   {49, 1, 84},   {50, 2, 81},   {52, 1, 79},   {53, 1, 77},   {54, 2, 76},
+    {56, 1.5, 74}, {57.5, 0.5, 72}, {58, 2, 74}, {60, 3, 71},   {63, 0.5, 72}, {63.5, 0.5, 74},
+    {62, 1, 67},   {30.5, 1, 67},
+}};
+
+double frequency(int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
+
+// A sine table read with a 32-bit phase: cheap, and the same on every run.
+class SineTable {
+public:
+    SineTable() {
+        for (std::size_t i = 0; i <= kSize; ++i)
+            table_[i] = static_cast<float>(std::sin(2 * std::numbers::pi * static_cast<double>(i) / kSize));
+    }
+    float operator()(std::uint32_t phase) const {
+        const std::uint32_t index = phase >> kFractionBits;
+        const float fraction = static_cast<float>(phase & kFractionMask) * (1.0f / static_cast<float>(kFractionMask + 1));
+        return table_[index] + (table_[index + 1] - table_[index]) * fraction;
+    }
+
+private:
+    static constexpr std::size_t kSize = 4096;
+    static constexpr int kFractionBits = 20;  // 32 - log2(kSize)
+    static constexpr std::uint32_t kFractionMask = (1u << kFractionBits) - 1;
+    std::array<float, kSize + 1> table_{};
+};
+
+struct Partial {
+    double ratio;      // of the fundamental
+    float amplitude;
+    float decayRate;   // per second; 0 holds
+};
+
+// One sound: partials under an envelope that rises, holds or decays, and
+// fades to silence after the note's end. Every envelope starts and ends at
+// zero, so no note clicks in or out.
+struct Voice {
+    std::vector<Partial> partials;
+    double attack;    // s, raised-cosine rise
+    double release;   // s after the note's end, raised-cosine fall
+    float left, right;
+};
+
+class Mix {
+public:
+    Mix(int sampleRate, std::size_t frames) : rate_(sampleRate), left_(frames), right_(frames) {}
+
+    // Adds a note starting at second start; what rings past the loop's end
+    // wraps into its start, so the loop is exactly periodic.
+    void add(const Voice& voice, double start, double length, double hz, float gain) {
+        const std::size_t frames = left_.size();
+        const auto first = static_cast<std::size_t>(std::llround(start * rate_)) % frames;
+        const auto attack = std::max<std::size_t>(1, static_cast<std::size_t>(voice.attack * rate_));
+        const auto hold = std::max(attack, static_cast<std::size_t>(std::llround(length * rate_)));
+        const auto release = std::max<std::size_t>(1, static_cast<std::size_t>(voice.release * rate_));
+        for (const Partial& partial : voice.partials) {
+            const double partialHz = hz * partial.ratio;
+            if (partialHz >= rate_ / 2.0) continue;  // would alias
+            Tone tone{phaseStep(partialHz / rate_), 0, gain * partial.amplitude,
+                      std::exp(-partial.decayRate / static_cast<float>(rate_)), first};
+            // Rise over the attack, hold (or decay) to the note's end, fall over the release.
+            render(tone, attack, voice, [](float x) { return x; });
+            render(tone, hold - attack, voice, [](float) { return 1.0f; });
+            render(tone, release, voice, [](float x) { return 1.0f - x; });
+        }
+    }
+
+    // Scales to a peak of peakLevel and converts to interleaved 16-bit samples.
+    std::vector<std::int16_t> toPcm(float peakLevel) const {
+        float peak = 0;
+        for (std::size_t i = 0; i < left_.size(); ++i) peak = std::max({peak, std::abs(left_[i]), std::abs(right_[i])});
+        const float scale = peak > 0 ? peakLevel / peak : 0;
+        std::vector<std::int16_t> out(left_.size() * 2);
+        auto convert = [scale](float x) {
+            const long v = std::lround(static_cast<double>(x * scale) * 32767.0);
+            return static_cast<std::int16_t>(std::clamp<long>(v, -32767, 32767));
+        };
+        for (std::size_t i = 0; i < left_.size(); ++i) {
+            out[2 * i] = convert(left_[i]);
+            out[2 * i + 1] = convert(right_[i]);
+        }
+        return out;
+    }
+
+private:
+    struct Tone {
+        std::uint32_t step, phase;
+        float level, decayPerFrame;
+        std::size_t at;  // the next frame it sounds in
+    };
+
+    static std::uint32_t phaseStep(double cyclesPerFrame) {
+        return static_cast<std::uint32_t>(std::llround(cyclesPerFrame * 4294967296.0));
+    }
+
+    // count frames of tone under the raised-cosine shape of ramp(x), x from 0 to 1:
+    // x -> sin^2(pi/2 x) read from the sine table, so no cosine per frame.
+    template <class Ramp>
+    void render(Tone& tone, std::size_t count, const Voice& voice, Ramp ramp) {
+        if (count == 0) return;
+        const std::uint32_t rampStep = phaseStep(0.25 / static_cast<double>(count));
+        std::uint32_t rampPhase = 0;
+        const std::size_t frames = left_.size();
+        for (std::size_t t = 0; t < count; ++t) {
+            const float x = sine_(rampPhase);
+            const float envelope = ramp(x * x);
+            const float sample = tone.level * envelope * sine_(tone.phase);
+            left_[tone.at] += sample * voice.left;
+            right_[tone.at] += sample * voice.right;
+            tone.phase += tone.step;
+            tone.level *= tone.decayPerFrame;
+            rampPhase += rampStep;
+            if (++tone.at == frames) tone.at = 0;
+        }
+    }
+
+    int rate_;
+    SineTable sine_;
+    std::vector<float> left_, right_;
+};
+
+// Warm and wide: slightly detuned pairs, one a side, with a soft octave.
+const Voice kPadLeft{{{1.0, 1.0f, 0}, {2.002, 0.12f, 0.3f}}, 0.9, 1.2, 0.85f, 0.35f};
+const Voice kPadRight{{{1.003, 1.0f, 0}, {1.998, 0.12f, 0.3f}}, 0.9, 1.2, 0.35f, 0.85f};
+// A round plucked bass.
+const Voice kBass{{{1.0, 1.0f, 0.9f}, {2.0, 0.35f, 2.5f}, {3.0, 0.1f, 4.0f}}, 0.012, 0.25, 0.7f, 0.7f};
+// A soft bell-like piano for the melody, a little right of centre.
+const Voice kBell{{{1.0, 1.0f, 1.1f}, {2.0, 0.3f, 2.6f}, {3.0, 0.08f, 4.5f}, {4.01, 0.05f, 6.0f}}, 0.008, 0.45, 0.6f, 0.75f};
+// Its echo, quieter and to the left.
+const Voice kEcho{{{1.0, 1.0f, 1.4f}, {2.0, 0.2f, 3.0f}}, 0.008, 0.45, 0.7f, 0.35f};
+
+}  // namespace
+
+Pcm composeLoop(int sampleRate) {
+    if (sampleRate < 8000 || sampleRate > 192000) throw std::invalid_argument("music: sample rate out of range");
+    const double beat = 60.0 / kBeatsPerMinute;
+    const auto frames = static_cast<std::size_t>(std::llround(kBeatsPerLoop * beat * sampleRate));
+    Mix mix(sampleRate, frames);
+
+    for (const Chord& chord : kChords)
+        for (int key : chord.keys) {
+            if (key == 0) continue;
+            mix.add(kPadLeft, chord.start * beat, chord.length * beat, frequency(key), 0.07f);
+            mix.add(kPadRight, chord.start * beat, chord.length * beat, frequency(key), 0.07f);
+        }
+
+    for (std::size_t bar = 0; bar < kBeatsPerLoop / 4; ++bar) {
+        const int root = kBassRoots[bar / 2];
+        const double start = static_cast<double>(bar) * 4 * beat;
+        mix.add(kBass, start, 2.5 * beat, frequency(root), 0.5f);
+        mix.add(kBass, start + 3 * beat, 0.8 * beat, frequency(root + 7), 0.32f);
+    }
+
+    // The echo answers a dotted eighth later.
+    const double echoDelay = 0.75 * beat;
+    for (const Note& note : kMelody) {
+        mix.add(kBell, note.start * beat, note.length * beat, frequency(note.key), 0.3f);
+        mix.add(kEcho, note.start * beat + echoDelay, note.length * beat, frequency(note.key), 0.1f);
+    }
+
+    Pcm pcm;
+    pcm.sampleRate = sampleRate;
+    pcm.channels = 2;
+    // About -3 dBFS at the loudest point: room to spare, nothing clips.
+    pcm.samples = mix.toPcm(0.7f);
+    return pcm;
+}
+
+std::vector<std::uint8_t> wavFile(const Pcm& pcm) {
+    const std::uint32_t dataBytes = static_cast<std::uint32_t>(pcm.samples.size() * 2);
+    const std::uint16_t blockAlign = static_cast<std::uint16_t>(pcm.channels * 2);
+    std::vector<std::uint8_t> out;
+    out.reserve(44 + dataBytes);
+    auto text = [&out](const char* four) { out.insert(out.end(), four, four + 4); };
+    auto u16 = [&out](std::uint16_t v) {
+        out.push_back(static_cast<std::uint8_t>(v & 0xff));
+        out.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    auto u32 = [&u16](std::uint32_t v) {
+        u16(static_cast<std::uint16_t>(v & 0xffff));
+        u16(static_cast<std::uint16_t>(v >> 16));
+    };
+    text("RIFF");
+    u32(36 + dataBytes);
+    text("WAVE");
+    text("fmt ");
+    u32(16);
+    u16(1);  // PCM
+    u16(static_cast<std::uint16_t>(pcm.channels));
+    u32(static_cast<std::uint32_t>(pcm.sampleRate));
+    u32(static_cast<std::uint32_t>(pcm.sampleRate) * blockAlign);
+    u16(blockAlign);
+    u16(16);
+    text("data");
+    u32(dataBytes);
+    for (std::int16_t s : pcm.samples) u16(static_cast<std::uint16_t>(s));
+    return out;
+}
+
+}  // namespace music
