@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <iostream>
@@ -81,6 +82,17 @@ int playScript(game::Session& session, GameWindow& window, const std::string& fi
                           const std::filesystem::path path(trimmed(rest));
                           if (path.empty()) return "shot takes a file name";
                           return draw(&path);
+                      });
+    runner.addCommand("window", "window WIDTH HEIGHT       resize the window (the canvas is scaled to fit)",
+                      [&](std::string_view rest) -> std::optional<std::string> {
+                          int width = 0, height = 0;
+                          const std::string sizes(trimmed(rest));
+                          char extra = 0;
+                          if (std::sscanf(sizes.c_str(), "%d %d %c", &width, &height, &extra) != 2 || width < 100 ||
+                              height < 100 || width > 8192 || height > 8192)
+                              return "window takes a width and a height of 100 to 8192";
+                          window.resize(width, height);
+                          return std::nullopt;
                       });
     return runner.run(script);
 }
