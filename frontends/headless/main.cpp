@@ -1,11 +1,12 @@
 // pfand: the game's command-line entry.
 //   pfand [--headless] [--data-dir DIR] [--script FILE]   play: the game window when
 //                                                         there is a display, else the text runner
-//   pfand save [--data-dir DIR] [--password P] ...        the save tool
+//   pfand save [--data-dir DIR] [--password-stdin] ...    the save tool
 //   pfand --write-music FILE                               the music loop as a WAV file
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -36,24 +37,21 @@ int usage(const std::string& problem) {
     std::cerr << "pfand: " << problem << "\n"
               << "usage: pfand [--headless] [--data-dir DIR] [--script FILE] [--assets DIR]\n"
               << "       pfand --write-music FILE\n"
-              << "       pfand save [--data-dir DIR] [--password P] list | get KEY | set KEY TYPE VALUE |"
-                 " decode FILE | encode TYPE VALUE FILE\n";
+              << "       pfand save [--data-dir DIR] [--password-stdin] list | get KEY | set KEY TYPE VALUE |"
+                 " decode FILE | encode TYPE VALUE FILE\n"
+              << "       (pfand save help lists its options)\n";
     return 2;
 }
 
 int runSaveTool(const std::vector<std::string>& args) {
     // The tool needs the settings (the save password) and the data folder.
+    // Its options are the tool's own, parsed by the tool alone.
     platform::settings().loadFile(platform::assetsDir() / "settings.json");
-    std::vector<std::string> rest;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--data-dir" && i + 1 < args.size()) {
-            platform::setDataDir(args[++i]);
-        } else {
-            rest.push_back(args[i]);
-        }
-    }
+    // A file-size limit then makes a write fail with EFBIG, which the tool reports,
+    // instead of ending the process without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
 #ifdef PFAND_HAVE_SAVETOOL
-    return savetool::run(rest, std::cout, std::cerr);
+    return savetool::run(args, std::cin, std::cout, std::cerr);
 #else
     std::cerr << "pfand: this build has no save tool\n";
     return 2;
@@ -136,6 +134,7 @@ int main(int argc, char** argv) {
         if (arg == "--data-dir" || arg == "--script" || arg == "--assets") {
             const std::string* value = next();
             if (!value) return usage(arg + " needs a value");
+            if (value->empty()) return usage(arg + " needs a value, not an empty text");
             (arg == "--data-dir" ? options.dataDir : arg == "--script" ? options.script : options.assetsDir) = *value;
         } else if (arg == "--help" || arg == "-h") {
             usage("help");

@@ -1,15 +1,19 @@
 #include "save_tool.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <optional>
-#include <ostream>
 #include <system_error>
 
 #include "persistence/SaveStore.h"
+#include "persistence/json_reader.h"
 #include "persistence/save_file_io.h"
+#include "persistence/save_folder_recovery.h"
 #include "platform/files.h"
 #include "platform/settings.h"
+#include "terminal_text.h"
 #include "value_argument.h"
 
 namespace savetool {
@@ -20,88 +24,129 @@ constexpr int succeeded = 0;
 constexpr int fileProblem = 1;  // a missing key, a file that does not decode or cannot be written
 constexpr int usageProblem = 2;
 
+constexpr const char* passwordVariable = "PFAND_SAVE_PASSWORD";
+
 constexpr const char* usageText =
-    "usage: pfand save [--data-dir DIR] [--password P] COMMAND\n"
+    "usage: pfand save [OPTIONS] COMMAND\n"
     "  list                     every key of the save folder with its JSON value\n"
     "  get KEY                  the JSON value saved under KEY\n"
     "  set KEY TYPE VALUE       saves VALUE under KEY in the encoded form\n"
     "  decode FILE              the JSON text inside FILE\n"
     "  encode TYPE VALUE FILE   writes VALUE to FILE in the encoded form\n"
     "TYPE is bool, int, long, float or text; a text VALUE is taken as it is, and --null\n"
-    "in its place saves a missing text (JSON null). The password defaults to the\n"
-    "save_password setting.\n";
+    "in its place saves a missing text (JSON null).\n"
+    "OPTIONS, only before COMMAND:\n"
+    "  --data-dir DIR           the save folder (default: the game's)\n"
+    "  --password-stdin         reads the password from the first line of standard input\n"
+    "  --password P             the password (visible to other users in the process list;\n"
+    "                           prefer --password-stdin or PFAND_SAVE_PASSWORD)\n"
+    "Without either, the password is the environment variable PFAND_SAVE_PASSWORD, or\n"
+    "else the save_password setting.\n";
 
 struct Invocation {
     std::optional<std::string> password;
     std::vector<std::string> words;  // the command and its arguments
 };
 
+std::string shown(std::string_view text) { return terminalSafe(text, TextKind::name); }
+
 class Tool {
 public:
-    Tool(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+    Tool(std::istream& in, std::ostream& out, std::ostream& err) : in_(in), out_(out), err_(err) {}
 
     int run(const std::vector<std::string>& args) {
         auto invocation = parse(args);
         if (!invocation) return usageProblem;
         if (invocation->words.empty()) return usage("no command given");
-        const auto password = invocation->password ? invocation->password : platform::settings().text("save_password");
-        if (!password) return problem("no save password: pass --password P or set save_password in the settings");
-        format_ = {true, *password};
-
         const auto& w = invocation->words;
         const std::string& command = w.front();
+        if (command == "help" || command == "--help") {
+            out_ << usageText;
+            return succeeded;
+        }
+        auto password = invocation->password;
+        if (!password) {
+            if (const char* variable = std::getenv(passwordVariable); variable && *variable) password = variable;
+        }
+        if (!password) password = platform::settings().text("save_password");
+        if (!password) return problem("no save password: use --password-stdin, PFAND_SAVE_PASSWORD or the save_password setting");
+        format_ = {true, *password};
+
         if (command == "list" && w.size() == 1) return list();
         if (command == "get" && w.size() == 2) return get(w[1]);
         if (command == "set" && w.size() == 4) return set(w[1], w[2], w[3]);
         if (command == "decode" && w.size() == 2) return decode(w[1]);
         if (command == "encode" && w.size() == 4) return encode(w[1], w[2], w[3]);
-        if (command == "help" || command == "--help") {
-            out_ << usageText;
-            return succeeded;
-        }
         return usage("unknown command or wrong number of arguments: " + command);
     }
 
 private:
-    // Options come before the command, so that values such as "-5" stay values.
+    // Options come before the command and only there, so that a value such as "-5"
+    // or "--data-dir" after the command stays a value.
     std::optional<Invocation> parse(const std::vector<std::string>& args) {
         Invocation invocation;
+        bool fromStdin = false;
         std::size_t i = 0;
         for (; i < args.size() && args[i].starts_with("--") && args[i] != "--help"; ++i) {
+            const std::string& option = args[i];
+            if (option == "--password-stdin") {
+                fromStdin = true;
+                continue;
+            }
+            if (option != "--password" && option != "--data-dir") {
+                usage("unknown option " + option);
+                return std::nullopt;
+            }
             if (i + 1 >= args.size()) {
-                usage(args[i] + " needs a value");
+                usage(option + " needs a value");
                 return std::nullopt;
             }
-            if (args[i] == "--password") {
-                invocation.password = args[++i];
-            } else if (args[i] == "--data-dir") {
-                platform::setDataDir(args[++i]);
+            const std::string& value = args[++i];
+            if (option == "--password") {
+                invocation.password = value;
+            } else if (value.empty()) {
+                usage("--data-dir needs a folder, not an empty text");
+                return std::nullopt;
             } else {
-                usage("unknown option " + args[i]);
+                platform::setDataDir(value);
+            }
+        }
+        if (fromStdin) {
+            if (invocation.password) {
+                usage("give the password either with --password or with --password-stdin");
                 return std::nullopt;
             }
+            std::string line;
+            if (!std::getline(in_, line) || (line.ends_with('\r') ? line.size() == 1 : line.empty())) {
+                usage("--password-stdin found no password on standard input");
+                return std::nullopt;
+            }
+            if (line.ends_with('\r')) line.pop_back();
+            invocation.password = line;
         }
         invocation.words.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
         return invocation;
     }
 
     int list() {
+        persistence::recoverSaveFolderOnce();
         const auto folder = platform::dataDir();
         std::error_code ec;
         std::vector<std::string> keys;
         for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
             const std::string name = entry.path().filename().string();
-            if (entry.is_regular_file(ec) && !platform::isReplacementLeftover(name)) keys.push_back(name);
+            std::error_code kind;
+            if (entry.is_regular_file(kind) && !platform::isReplacementLeftover(name)) keys.push_back(name);
         }
         if (ec) return problem("cannot list the save folder " + folder.string() + ": " + ec.message());
         std::sort(keys.begin(), keys.end());
         int status = succeeded;
         for (const auto& key : keys) {
-            const auto file = persistence::readSaveFile(folder / key, format_);
-            if (file.json) {
-                out_ << key << '\t' << *file.json << '\n';
+            std::string why;
+            if (const auto json = readJson(folder / key, why)) {
+                out_ << shown(key) << '\t' << terminalSafe(*json, TextKind::json) << '\n';
             } else {
-                err_ << "pfand save: " << key << ": " << file.reason << '\n';
+                err_ << "pfand save: " << shown(key) << ": " << shown(why) << '\n';
                 status = fileProblem;
             }
         }
@@ -110,26 +155,52 @@ private:
 
     int get(const std::string& key) {
         if (key.empty()) return usage("a key must not be empty");
+        persistence::recoverSaveFolderOnce();
         const auto path = SaveStore::pathOf(key);
-        if (!platform::pathExists(path)) return problem("no value is saved under key \"" + key + "\" (" + path.string() + ")");
-        return decode(path.string());
+        const auto check = platform::checkPath(path);
+        if (check.state == platform::PathState::unknown) return problem(check.error);
+        if (check.state == platform::PathState::absent)
+            return problem("no value is saved under key \"" + key + "\" (" + path.string() + ")");
+        return print(path);
     }
 
     int set(const std::string& key, const std::string& type, const std::string& value) {
         if (key.empty()) return usage("a key must not be empty");
+        persistence::recoverSaveFolderOnce();
         return write(type, value, SaveStore::pathOf(key));
     }
 
     int decode(const std::string& file) {
-        if (!platform::pathExists(file)) return problem("no such file: " + file);
-        const auto read = persistence::readSaveFile(file, format_);
-        if (!read.json) return problem(file + ": " + read.reason);
-        out_ << *read.json << '\n';
-        return succeeded;
+        const auto check = platform::checkPath(file);
+        if (check.state == platform::PathState::unknown) return problem(check.error);
+        if (check.state == platform::PathState::absent) return problem("no such file: " + file);
+        return print(file);
     }
 
     int encode(const std::string& type, const std::string& value, const std::string& file) {
         return write(type, value, file);
+    }
+
+    // The file's JSON text, checked as the game's load checks it.
+    std::optional<std::string> readJson(const std::filesystem::path& path, std::string& why) {
+        auto read = persistence::readSaveFile(path, format_);
+        if (!read.json) {
+            why = read.reason;
+            return std::nullopt;
+        }
+        if (const auto parsed = persistence::parseJson(*read.json); !parsed.value) {
+            why = "does not hold valid JSON: " + parsed.error;
+            return std::nullopt;
+        }
+        return std::move(read.json);
+    }
+
+    int print(const std::filesystem::path& path) {
+        std::string why;
+        const auto json = readJson(path, why);
+        if (!json) return problem(path.string() + ": " + why);
+        out_ << terminalSafe(*json, TextKind::json) << '\n';
+        return succeeded;
     }
 
     int write(const std::string& type, const std::string& value, const std::filesystem::path& path) {
@@ -137,20 +208,21 @@ private:
         if (!argument.json) return usage(argument.error);
         const auto written = persistence::writeSaveFile(path, *argument.json, format_);
         if (!written.ok()) return problem(written.error);
-        out_ << path.string() << '\t' << *argument.json << '\n';
+        out_ << shown(path.string()) << '\t' << terminalSafe(*argument.json, TextKind::json) << '\n';
         return succeeded;
     }
 
     int usage(const std::string& why) {
-        err_ << "pfand save: " << why << '\n' << usageText;
+        err_ << "pfand save: " << shown(why) << '\n' << usageText;
         return usageProblem;
     }
 
     int problem(const std::string& why) {
-        err_ << "pfand save: " << why << '\n';
+        err_ << "pfand save: " << shown(why) << '\n';
         return fileProblem;
     }
 
+    std::istream& in_;
     std::ostream& out_;
     std::ostream& err_;
     persistence::SaveFormat format_;
@@ -158,8 +230,12 @@ private:
 
 }  // namespace
 
+int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+    return Tool(in, out, err).run(args);
+}
+
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    return Tool(out, err).run(args);
+    return run(args, std::cin, out, err);
 }
 
 }  // namespace savetool

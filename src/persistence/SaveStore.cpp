@@ -1,10 +1,14 @@
 #include "persistence/SaveStore.h"
 
+#include <chrono>
+#include <ctime>
 #include <map>
+#include <memory>
 #include <stdexcept>
 
 #include "persistence/json_reader.h"
 #include "persistence/json_writer.h"
+#include "persistence/save_folder_recovery.h"
 #include "persistence/save_file_io.h"
 #include "platform/debug_log.h"
 #include "platform/files.h"
@@ -42,8 +46,9 @@ std::optional<persistence::SaveFormat> currentFormat() {
 
 struct OpenBatches {
     int count = 0;
-    platform::FileReplacements files;
+    std::unique_ptr<platform::FileReplacements> files;
     std::map<std::filesystem::path, std::string> keys;  // each staged file's key, for messages
+    std::vector<std::string> failedKeys;                // keys whose Save failed while open
 };
 
 OpenBatches& openBatches() {
@@ -53,7 +58,8 @@ OpenBatches& openBatches() {
 
 // The content saved under the path in the open batch, if any.
 std::optional<std::string_view> stagedContent(const std::filesystem::path& path) {
-    return openBatches().count > 0 ? openBatches().files.staged(path) : std::nullopt;
+    const auto& batches = openBatches();
+    return batches.count > 0 && batches.files ? batches.files->staged(path) : std::nullopt;
 }
 
 constexpr std::string_view missingPassword = "the save password setting is missing";
@@ -64,37 +70,54 @@ void reportUnsaved(const std::string& keys, std::size_t count, const std::string
 
 bool saveJson(std::string_view key, const std::string& json) {
     requireKey(key);
-    const auto format = currentFormat();
-    if (!format) {
-        reportUnsaved(quotedKey(key), 1, std::string(missingPassword));
-        return false;
-    }
-    const auto path = SaveStore::pathOf(key);
+    persistence::recoverSaveFolderOnce();
     auto& batches = openBatches();
+    const auto format = currentFormat();
     platform::FileResult written;
-    if (batches.count > 0) {
-        batches.keys[path] = std::string(key);
-        written = persistence::stageSaveFile(path, json, *format, batches.files);
+    if (!format) {
+        written.error = std::string(missingPassword);
     } else {
-        written = persistence::writeSaveFile(path, json, *format);
+        const auto path = SaveStore::pathOf(key);
+        if (batches.count > 0) {
+            batches.keys[path] = std::string(key);
+            written = persistence::stageSaveFile(path, json, *format, *batches.files);
+        } else {
+            written = persistence::writeSaveFile(path, json, *format);
+        }
     }
     if (!written.ok()) {
         reportUnsaved(quotedKey(key), 1, written.error);
+        if (batches.count > 0) batches.failedKeys.push_back(quotedKey(key));
         return false;
     }
     return true;
 }
 
+std::string joined(const std::vector<std::string>& words) {
+    std::string text;
+    for (const auto& word : words) text += (text.empty() ? "" : ", ") + word;
+    return text;
+}
+
 // Puts the batch's files in place: one error line per distinct reason, naming its keys.
+// A batch in which a Save failed puts nothing in place, so that its keys never mix
+// values from two saves.
 bool commitBatch(OpenBatches& batches) {
-    const auto failures = batches.files.commit();
-    std::map<std::string, std::pair<std::string, std::size_t>> keysByReason;
-    for (const auto& failure : failures) {
-        auto& [keys, count] = keysByReason[failure.error];
-        keys += (count++ == 0 ? "" : ", ") + quotedKey(batches.keys[failure.path]);
+    auto files = std::move(batches.files);
+    auto keys = std::move(batches.keys);
+    auto failedKeys = std::move(batches.failedKeys);
+    batches = OpenBatches{};
+    if (!failedKeys.empty()) {
+        files.reset();  // drops every staged file
+        platform::log::error("SaveStore: nothing of this save was written, every key keeps its previous value: " +
+                             std::string(failedKeys.size() == 1 ? "key " : "keys ") + joined(failedKeys) +
+                             " could not be saved");
+        return false;
     }
-    for (const auto& [reason, keys] : keysByReason) reportUnsaved(keys.first, keys.second, reason);
-    batches.keys.clear();
+    const auto failures = files->commit();
+    std::map<std::string, std::vector<std::string>> keysByReason;
+    for (const auto& failure : failures) keysByReason[failure.error].push_back(quotedKey(keys[failure.path]));
+    for (const auto& [reason, named] : keysByReason) reportUnsaved(joined(named), named.size(), reason);
     return failures.empty();
 }
 
@@ -102,12 +125,23 @@ void warnDefault(std::string_view key, std::string_view why) {
     platform::log::warning("SaveStore: key " + quotedKey(key) + " " + std::string(why) + "; using the default value");
 }
 
+// "20261224T101500Z"
+std::string utcStamp() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+    return text;
+}
+
 }  // namespace
 
 bool SaveStore::Exists(std::string_view key) {
     requireKey(key);
+    persistence::recoverSaveFolderOnce();
     const auto path = pathOf(key);
-    return platform::pathExists(path) || stagedContent(path);
+    return stagedContent(path) || platform::pathExists(path);
 }
 
 bool SaveStore::Save(std::string_view key, bool value) { return saveJson(key, persistence::jsonOf(value)); }
@@ -117,28 +151,32 @@ bool SaveStore::Save(std::string_view key, float value) { return saveJson(key, p
 bool SaveStore::Save(std::string_view key, const Text& value) { return saveJson(key, persistence::jsonOf(value)); }
 
 template <SaveValue T>
-T SaveStore::Load(std::string_view key) {
+LoadResult<T> SaveStore::TryLoad(std::string_view key) {
     requireKey(key);
+    persistence::recoverSaveFolderOnce();
     const auto path = pathOf(key);
     const auto staged = stagedContent(path);
-    if (!staged && !platform::pathExists(path)) {
-        warnDefault(key, "does not exist");
-        return T{};
+    if (!staged) {
+        const auto check = platform::checkPath(path);
+        if (check.state == platform::PathState::absent) return {T{}, LoadStatus::missing, "does not exist"};
+        if (check.state == platform::PathState::unknown)
+            return {T{}, LoadStatus::damaged, "cannot be read: " + check.error};
     }
     const auto format = currentFormat();
-    if (!format) {
-        warnDefault(key, "cannot be read: " + std::string(missingPassword));
-        return T{};
-    }
+    if (!format) return {T{}, LoadStatus::damaged, "cannot be read: " + std::string(missingPassword)};
     const auto file = staged ? persistence::decodeSaveContent(*staged, *format) : persistence::readSaveFile(path, *format);
-    if (!file.json) {
-        warnDefault(key, "cannot be read: " + file.reason);
-        return T{};
-    }
+    if (!file.json) return {T{}, LoadStatus::damaged, "cannot be read: " + file.reason};
     auto read = persistence::readJsonAs<T>(*file.json);
     using Outcome = typename persistence::JsonRead<T>::Outcome;
-    if (read.outcome == Outcome::invalid) warnDefault(key, "does not hold valid JSON: " + read.error);
-    return read.outcome == Outcome::value ? std::move(read.value) : T{};
+    if (read.outcome == Outcome::invalid) return {T{}, LoadStatus::damaged, "does not hold valid JSON: " + read.error};
+    return {read.outcome == Outcome::value ? std::move(read.value) : T{}, LoadStatus::loaded, {}};
+}
+
+template <SaveValue T>
+T SaveStore::Load(std::string_view key) {
+    auto result = TryLoad<T>(key);
+    if (result.status != LoadStatus::loaded) warnDefault(key, result.problem);
+    return std::move(result.value);
 }
 
 template bool SaveStore::Load<bool>(std::string_view);
@@ -146,12 +184,44 @@ template std::int32_t SaveStore::Load<std::int32_t>(std::string_view);
 template std::int64_t SaveStore::Load<std::int64_t>(std::string_view);
 template float SaveStore::Load<float>(std::string_view);
 template SaveStore::Text SaveStore::Load<SaveStore::Text>(std::string_view);
+template LoadResult<bool> SaveStore::TryLoad<bool>(std::string_view);
+template LoadResult<std::int32_t> SaveStore::TryLoad<std::int32_t>(std::string_view);
+template LoadResult<std::int64_t> SaveStore::TryLoad<std::int64_t>(std::string_view);
+template LoadResult<float> SaveStore::TryLoad<float>(std::string_view);
+template LoadResult<SaveStore::Text> SaveStore::TryLoad<SaveStore::Text>(std::string_view);
+
+std::optional<std::filesystem::path> SaveStore::KeepAside(std::string_view key) {
+    requireKey(key);
+    persistence::recoverSaveFolderOnce();
+    const auto path = pathOf(key);
+    auto refuse = [&](const std::string& why) -> std::optional<std::filesystem::path> {
+        platform::log::error("SaveStore: cannot keep key " + quotedKey(key) + " aside: " + why);
+        return std::nullopt;
+    };
+    const auto name = path.filename().string();
+    if (name.empty() || name == "." || name == "..") return refuse("it does not name a file");
+    if (const auto check = platform::checkPath(path); check.state != platform::PathState::present)
+        return refuse(check.state == platform::PathState::absent ? "nothing is saved under it" : check.error);
+    const auto folder = platform::dataDir() / "damaged";
+    if (auto made = platform::createFolders(folder); !made.ok()) return refuse(made.error);
+    const std::string stamped = name + "." + utcStamp();
+    for (int number = 0; number < 1000; ++number) {
+        auto target = folder / (number == 0 ? stamped : stamped + "." + std::to_string(number));
+        if (platform::checkPath(target).state != platform::PathState::absent) continue;
+        if (auto moved = platform::moveWithoutReplacing(path, target); !moved.ok()) return refuse(moved.error);
+        return target;
+    }
+    return refuse("too many files of that name in " + folder.string());
+}
 
 void SaveStore::setEncoding(bool on) { encodingSwitch() = on; }
 bool SaveStore::encoding() { return encodingSwitch(); }
 void SaveStore::setPassword(std::optional<std::string> password) { passwordOverride() = std::move(password); }
 
-SaveStore::Batch::Batch() { ++openBatches().count; }
+SaveStore::Batch::Batch() {
+    auto& batches = openBatches();
+    if (batches.count++ == 0) batches.files = std::make_unique<platform::FileReplacements>(platform::dataDir());
+}
 
 SaveStore::Batch::~Batch() { commit(); }
 

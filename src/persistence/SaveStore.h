@@ -7,6 +7,18 @@
 //   SaveStore::Save("Geld3.txt", std::int64_t{5});
 //   auto geld = SaveStore::Load<std::int64_t>("Geld3.txt");
 //   auto name = SaveStore::Load<SaveStore::Text>("Name");  // std::nullopt: missing text
+//
+// Threads: Load, TryLoad and Exists may be called from several threads at once while
+// no batch is open (the game loads its keys in parallel at start). One thread at a
+// time may run a whole Batch, its Save calls and its commit, while no other thread
+// makes any store call (the game's autosave on its worker thread). Every other use
+// (Save outside a batch, KeepAside, the settings below) comes from one thread while
+// no other store call runs. The debug log the store writes to is safe from any thread.
+//
+// Crashes: a batch that a crash (or a kill) interrupted is finished or dropped by the
+// store itself before the first operation of the next process on the data folder,
+// the game and the save tool alike, so that every key of that batch reads either all
+// old or all new values. Callers have nothing to call for it.
 #include <concepts>
 #include <cstdint>
 #include <filesystem>
@@ -19,20 +31,35 @@ template <class T>
 concept SaveValue = std::same_as<T, bool> || std::same_as<T, std::int32_t> || std::same_as<T, std::int64_t> ||
                     std::same_as<T, float> || std::same_as<T, std::optional<std::string>>;
 
+enum class LoadStatus {
+    loaded,   // the file holds the value (or valid JSON of another kind: the type's default)
+    missing,  // nothing is saved under the key
+    damaged,  // something is there but cannot be read, decoded or parsed
+};
+
+template <SaveValue T>
+struct LoadResult {
+    T value{};  // the saved value, or the type's default
+    LoadStatus status = LoadStatus::missing;
+    std::string problem;  // why it is missing or damaged; never contains the password
+};
+
 class SaveStore {
 public:
     // A text that may be missing altogether, which is not the same as empty.
     using Text = std::optional<std::string>;
 
-    // An empty key is a programming error: Exists, Save and Load throw
-    // std::invalid_argument for it. Nothing else throws.
+    // An empty key is a programming error: Exists, Save, Load, TryLoad and KeepAside
+    // throw std::invalid_argument for it. Nothing else throws.
 
     // True when a file or a folder exists at the key's path.
     static bool Exists(std::string_view key);
 
-    // Replaces the key's file atomically, creating the folders on the way. On failure
-    // (no space, no permission, no password setting) the old file stays as it was,
-    // an error naming the key goes to the debug log and the result is false.
+    // Replaces the key's file atomically, creating the folders on the way (0700). Save
+    // files are always 0600, and a save never writes into a file that another hard
+    // link (a backup) or a reader still sees, so those keep their content. On failure (no space, no permission,
+    // no password setting) the old file stays as it was, an error naming the key goes
+    // to the debug log and the result is false.
     static bool Save(std::string_view key, bool value);
     static bool Save(std::string_view key, std::int32_t value);
     static bool Save(std::string_view key, std::int64_t value);
@@ -46,8 +73,26 @@ public:
     // The saved value, or the type's default (false, 0, 0.0f, missing text) with a
     // warning naming the key when the file is missing or cannot be read, decoded or
     // parsed. A valid value of another type gives the default without a warning.
+    // Only regular files of up to 1 MiB are read; anything else counts as damaged.
     template <SaveValue T>
     static T Load(std::string_view key);
+
+    // As Load, but writes nothing to the debug log: the caller reports, from
+    // `problem`, in whatever order it likes.
+    //
+    //   auto geld = SaveStore::TryLoad<std::int64_t>("Geld3.txt");
+    //   if (geld.status == LoadStatus::damaged) SaveStore::KeepAside("Geld3.txt");
+    //
+    // `damaged` also covers a file that cannot be read for a reason outside it (no
+    // permission, no password setting); `problem` tells which.
+    template <SaveValue T>
+    static LoadResult<T> TryLoad(std::string_view key);
+
+    // Moves the key's file (never deletes it) to "<data folder>/damaged/<file name>.
+    // <UTC time, e.g. 20261224T101500Z>", with ".1", ".2", ... added when that exists,
+    // creating the folder (0700). Returns the new path, or nothing with an error line
+    // in the debug log when it cannot.
+    static std::optional<std::filesystem::path> KeepAside(std::string_view key);
 
     // Off when the process starts; the game turns it on before its first access.
     static void setEncoding(bool on);
@@ -60,12 +105,12 @@ public:
     // The save folder, a "/" and the key; a rooted key is used as it is.
     static std::filesystem::path pathOf(std::string_view key);
 
-    // Saves many keys with one wait for the disk instead of one per key, as the game's
-    // autosave does. While a batch is open, Save encodes the value and writes it beside
-    // the key's file (its result says whether that worked), and Exists and Load see the
-    // saved value; the files take their places together when the last open batch
-    // closes. A crash before then keeps every old file; a crash while they take their
-    // places leaves each file old or new, never torn.
+    // Saves many keys all or nothing, with one wait for the disk instead of one per
+    // key, as the game's autosave does. While a batch is open, Save encodes the value
+    // and writes it beside the key's file (its result says whether that worked), and
+    // Exists and Load see the saved value; the files take their places together when
+    // the last open batch closes. After a crash at any moment, the next process finds
+    // every key of the batch old or every key new, never a mix.
     //
     //   SaveStore::Batch batch;
     //   SaveStore::Save("Geld3.txt", geld);  // ... and the other keys
@@ -79,9 +124,10 @@ public:
         Batch& operator=(const Batch&) = delete;
 
         // Closes this batch. Closing the last open one puts every file saved since the
-        // first was opened in place; the result is false when any of them could not be,
-        // and an error line names those keys, which keep their old files. Closing an inner
-        // batch only closes it and gives true: the outermost one reports.
+        // first was opened in place. When any Save of the batch failed, or any file
+        // cannot be put in place, the result is false, an error line names those keys,
+        // and no key of the batch changes. Closing an inner batch only closes it and
+        // gives true: the outermost one reports.
         bool commit();
 
     private:
@@ -95,3 +141,8 @@ extern template std::int32_t SaveStore::Load<std::int32_t>(std::string_view);
 extern template std::int64_t SaveStore::Load<std::int64_t>(std::string_view);
 extern template float SaveStore::Load<float>(std::string_view);
 extern template SaveStore::Text SaveStore::Load<SaveStore::Text>(std::string_view);
+extern template LoadResult<bool> SaveStore::TryLoad<bool>(std::string_view);
+extern template LoadResult<std::int32_t> SaveStore::TryLoad<std::int32_t>(std::string_view);
+extern template LoadResult<std::int64_t> SaveStore::TryLoad<std::int64_t>(std::string_view);
+extern template LoadResult<float> SaveStore::TryLoad<float>(std::string_view);
+extern template LoadResult<SaveStore::Text> SaveStore::TryLoad<SaveStore::Text>(std::string_view);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <mutex>
 
 namespace platform {
 
@@ -43,17 +44,29 @@ std::vector<std::shared_ptr<LogSink>>& sinks() {
     static std::vector<std::shared_ptr<LogSink>> all;
     return all;
 }
+
+// One lock for the sink list and every write, so that lines from several threads
+// arrive whole and one at a time, and sinks need no lock of their own.
+std::mutex& logMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
 }  // namespace
 
 namespace log {
-void addSink(std::shared_ptr<LogSink> sink) { sinks().push_back(std::move(sink)); }
+void addSink(std::shared_ptr<LogSink> sink) {
+    std::lock_guard lock(logMutex());
+    sinks().push_back(std::move(sink));
+}
 
 void removeSink(const std::shared_ptr<LogSink>& sink) {
+    std::lock_guard lock(logMutex());
     auto& all = sinks();
     all.erase(std::remove(all.begin(), all.end(), sink), all.end());
 }
 
 void write(LogLevel level, std::string_view text) {
+    std::lock_guard lock(logMutex());
     for (const auto& sink : sinks()) sink->write(level, text);
 }
 }  // namespace log

@@ -2,6 +2,11 @@
 // The game's debug log: fixed lines at info, warning or error level, handed to
 // every attached sink. Process-wide, like the log of the engines the game was
 // designed against; sinks decide where lines go (terminal, recorder for tests).
+//
+// Safe to call from any thread: adding and removing sinks and writing lines take one
+// process-wide lock, and sinks are called under it, one line at a time (so a sink,
+// the recording one included, needs no lock of its own). A sink must not write to
+// the log itself.
 #include <memory>
 #include <string>
 #include <string_view>

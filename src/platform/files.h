@@ -1,7 +1,9 @@
 #pragma once
 // The platform's file seam: the few file operations the game needs, each
 // reporting failure as a result with a readable message instead of throwing.
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,18 +18,42 @@ struct FileResult {
     bool ok() const { return error.empty(); }
 };
 
+// No save file comes near this; anything larger is refused unread rather than
+// loaded into memory (a huge sparse file would otherwise exhaust it).
+inline constexpr std::size_t maxReadSize = std::size_t{1} << 20;
+
+enum class PathState { absent, present, unknown };
+struct PathCheck {
+    PathState state = PathState::absent;
+    std::string error;  // why the state is unknown (a folder on the way cannot be searched)
+};
+
+// Whether anything (file, folder, link) is at the path, telling "not there" apart
+// from "cannot be looked at".
+PathCheck checkPath(const std::filesystem::path& path);
+
 // True when a file or a folder exists at the path; an unreadable path counts as absent.
 bool pathExists(const std::filesystem::path& path);
 
-// Creates the folder and every missing folder above it.
-FileResult createFolders(const std::filesystem::path& folder);
+// Creates the folder and every missing folder above it, each readable by its owner
+// only (0700). The folders it made, outermost first, go to created when given.
+FileResult createFolders(const std::filesystem::path& folder, std::vector<std::filesystem::path>* created = nullptr);
 
-// Reads the whole file into content (left empty on failure).
+// Removes folders made by createFolders again, innermost first, where they are empty.
+void removeFolders(const std::vector<std::filesystem::path>& created);
+
+// Reads the whole file into content (left empty on failure). Only regular files up to
+// maxReadSize are read; a pipe, device or folder is refused without waiting on it.
 FileResult readWholeFile(const std::filesystem::path& path, std::string& content);
-// The same for data files the game ships (scenes, settings, language tables): only a
-// regular file is read, so a folder, a FIFO or a device in its place is refused at
-// once instead of hanging or failing deep inside a parser.
+// The same for data files the game ships (scenes, settings, language tables), without
+// the size limit of a save file: only a regular file is read, so a folder, a FIFO or a
+// device in its place is refused at once instead of hanging or failing deep inside a
+// parser.
 FileResult readRegularFile(const std::filesystem::path& path, std::string& content);
+
+// Moves what is at from to to, never replacing anything at to; the folders of both
+// are synced so that the move survives a crash.
+FileResult moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Owns an open file descriptor and closes it when its scope ends.
 class FileDescriptor {
@@ -46,20 +72,21 @@ private:
     int fd_;
 };
 
-// Replaces files, each one atomically, and shares the cost of making them durable.
-// stage() writes a file's new content to a spare file beside it; commit() makes all
-// staged contents durable at once, puts each in place with one rename and syncs the
-// folders. A crash before the commit leaves every file as it was; a crash during it
-// leaves each file old or new, never torn.
+// Replaces a set of files all together: after a crash at any moment, either every
+// file has its new content or every file its old one (see file_replacements.cpp for
+// how). stage() writes a file's new content into the spare beside it (".Geld3.txt.
+// tmp-spare", mode 0600); commit() puts them all in place, each old content becoming
+// the next spare. A spare is reused only while nothing else sees it: a file with
+// another hard link (a backup), of another user or that cannot be written is never
+// written to, only replaced, and whatever else sits at a spare's name is removed.
 //
-// The spare of "Geld3.txt" is ".Geld3.txt.tmp-spare". Putting a file in place swaps
-// it with its spare, so the old content's disk space is kept for the next save rather
-// than freed and allocated again; a crash leaves at most that spare, which the next
-// save of the file reuses. While one process stages files in a folder, others that
-// try to fail at once rather than wait.
+// The journal folder holds the commit marker of a commit of several files; it is
+// the folder of the first staged file unless given. While one process stages files
+// in a folder, others that try fail at once rather than wait; the first one to
+// enter a journal folder finishes or drops what a crashed commit left there.
 class FileReplacements {
 public:
-    FileReplacements() = default;
+    explicit FileReplacements(std::filesystem::path journalFolder = {});
     FileReplacements(const FileReplacements&) = delete;
     FileReplacements& operator=(const FileReplacements&) = delete;
     // Drops whatever was not committed: those files keep their old content.
@@ -76,42 +103,56 @@ public:
         std::filesystem::path path;
         std::string error;
     };
-    // Empty when every staged file is durably in place. The files of one folder share
-    // one sync of their whole file system (which also writes out what other programs
-    // have pending there); a lone file syncs only itself. A failed sync fails every
-    // file of that folder, which then keep their old content. Nothing is staged
-    // afterwards.
+    // Empty when every staged file is durably in place. When a file cannot be put in
+    // place (its new content vanished, a folder took its place, the disk cannot sync),
+    // none is: every file keeps its old content and the failures name the cause.
+    // Nothing is staged afterwards.
     std::vector<Failure> commit();
 
 private:
     struct Staged {
-        std::string name;     // the file's name in its folder
-        std::string spare;    // its spare's name
-        FileDescriptor file;  // the spare, open until the commit
+        std::string name;       // the file's name in its folder
+        std::string spareName;  // its spare's name
+        FileDescriptor file;    // the spare, open until the commit
         std::string content;
         long long length = 0;  // the spare's length in bytes
         bool swap = false;     // an old file is there to swap with
     };
     struct Folder {
-        // Opened and locked before the first write into the folder, so that a sync
-        // through it reports every write error since.
-        FileDescriptor folder;
+        FileDescriptor folder;  // opened (and locked, unless it is the journal folder) on entry
         std::map<std::filesystem::path, Staged> files;
     };
-    static FileResult enter(const std::filesystem::path& name, const std::filesystem::path& path, Folder& folder);
-    static FileResult openSpare(Folder& folder, const std::filesystem::path& path, Staged& staged);
+    FileResult enterJournal(const std::filesystem::path& path);
+    FileResult enter(const std::filesystem::path& name, const std::filesystem::path& path, Folder& folder);
+    static FileResult openSpare(int folder, const std::filesystem::path& path, Staged& staged);
     static int putInPlace(int folder, const Staged& staged);
-    static void commit(const std::filesystem::path& name, Folder& folder, std::vector<Failure>& failures);
-    static void drop(const Folder& folder, const Staged& staged);
+    std::vector<Failure> checkStaged() const;
+    FileResult syncAll() const;
+    void dropAll();
 
+    std::filesystem::path journalFolder_;
+    FileDescriptor journal_;  // the journal folder, locked from the first stage to the end
     std::map<std::filesystem::path, Folder> folders_;
 };
 
 // One file replaced as above, its own content synced on its own.
 FileResult replaceWholeFile(const std::filesystem::path& path, std::string_view content);
 
-// True for the name of a spare file of a replacement (or a temporary file that an
+// True for the name of a spare or commit marker (or a temporary file that an
 // older version left behind); listings skip such names.
 bool isReplacementLeftover(std::string_view fileName);
+
+// Finishes or drops the commit a crashed process left in the journal folder. Does
+// nothing when another process is saving there right now. The result says what was
+// done (empty when nothing was left), or why recovery failed.
+struct Recovery {
+    std::string done;   // e.g. "completed an interrupted save of 69 files"
+    std::string error;  // why the folder could not be recovered
+};
+Recovery recoverInterruptedCommit(const std::filesystem::path& journalFolder);
+
+// For crash tests: called before every change a stage or commit makes on disk, so a
+// test can end the process (_exit) at any of them. Null when not testing.
+void setFileChangeHook(std::function<void()> hook);
 
 }  // namespace platform

@@ -88,10 +88,13 @@ void FrameLoop::updateActive() {
 
 void FrameLoop::resumeDueRoutines() {
     const Duration now = clock_.now();
+    const auto isDue = [now](const Routine& r) { return r.due <= now; };
+    // Nearly every frame has routines waiting and none due: leave before the
+    // partition, which asks for a buffer every time.
+    if (std::none_of(routines_.begin(), routines_.end(), isDue)) return;
     // Take the due ones out first: an action may start new routines.
     std::vector<Routine> due;
-    auto firstLater = std::stable_partition(routines_.begin(), routines_.end(),
-                                            [now](const Routine& r) { return r.due <= now; });
+    auto firstLater = std::stable_partition(routines_.begin(), routines_.end(), isDue);
     due.assign(std::make_move_iterator(routines_.begin()), std::make_move_iterator(firstLater));
     routines_.erase(routines_.begin(), firstLater);
     for (auto& routine : due) {

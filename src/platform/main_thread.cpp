@@ -26,7 +26,11 @@ void MainThreadQueue::runDue(Duration now) {
         // long; the lock is not held while actions run.
         std::lock_guard lock(mutex_);
         now_ = now;
-        auto firstLater = std::stable_partition(posted_.begin(), posted_.end(), [now](const Posted& p) { return p.due <= now; });
+        const auto isDue = [now](const Posted& p) { return p.due <= now; };
+        // Most frames have nothing due (a countdown or a load is waiting):
+        // leave before the partition, which asks for a buffer every time.
+        if (std::none_of(posted_.begin(), posted_.end(), isDue)) return;
+        auto firstLater = std::stable_partition(posted_.begin(), posted_.end(), isDue);
         due.assign(std::make_move_iterator(posted_.begin()), std::make_move_iterator(firstLater));
         posted_.erase(posted_.begin(), firstLater);
     }

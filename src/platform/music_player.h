@@ -15,7 +15,10 @@ public:
     // Silences the music without touching the volume.
     virtual void setMute(bool muted) = 0;
     virtual bool isPlaying() const = 0;
-    // Plays the music from its beginning, looping.
+    // Plays the music from its beginning, looping. The loop's beginning carries
+    // what rings past its end, so it does not start from silence: a player that
+    // makes sound ramps its first few milliseconds in (and stop() out), or
+    // every press of the music button clicks.
     virtual void play() = 0;
     virtual void stop() = 0;
 };

@@ -88,10 +88,7 @@ TEST(Files, ReplacementsThatAreDroppedOrFailKeepTheOldFiles) {
     const auto geld = folder.path() / "Geld3.txt";
     const auto etagen = folder.path() / "Etagen";
     const auto name = folder.path() / "Name";
-    for (const auto& file : {geld, name}) {
-        ASSERT_TRUE(platform::replaceWholeFile(file, "old").ok());
-        ASSERT_TRUE(platform::replaceWholeFile(file, "old").ok());  // now with a spare beside it
-    }
+    for (const auto& file : {geld, name}) ASSERT_TRUE(platform::replaceWholeFile(file, "old").ok());
     {
         platform::FileReplacements dropped;
         ASSERT_TRUE(dropped.stage(geld, "new").ok());
@@ -108,6 +105,7 @@ TEST(Files, ReplacementsThatAreDroppedOrFailKeepTheOldFiles) {
     std::filesystem::create_directory(etagen);
     std::filesystem::remove(folder.path() / ".Geld3.txt.tmp-spare");
 
+    // All or nothing: the one file that could be put in place is not either.
     const auto failures = replacements.commit();
     ASSERT_EQ(failures.size(), 2u);
     EXPECT_EQ(failures[0].path, etagen);
@@ -115,7 +113,7 @@ TEST(Files, ReplacementsThatAreDroppedOrFailKeepTheOldFiles) {
     EXPECT_NE(failures[1].error.find("Geld3.txt"), std::string::npos) << failures[1].error;
     EXPECT_EQ(contentOf(geld), "old");
     EXPECT_TRUE(std::filesystem::is_directory(etagen));
-    EXPECT_EQ(contentOf(name), "Turm");
+    EXPECT_EQ(contentOf(name), "old");
     EXPECT_EQ(listedNames(folder.path()), (std::vector<std::string>{"Etagen", "Geld3.txt", "Name"}));
 }
 

@@ -288,9 +288,9 @@ TEST_F(SaveStoreTest, ABatchClosedByItsEndCommitsToo) {
     EXPECT_TRUE(SaveStore::Load<bool>("Namehaben"));
 }
 
-TEST_F(SaveStoreTest, ABatchWhoseCommitFailsReportsTheKeysAndTheyKeepTheirOldFiles) {
+TEST_F(SaveStoreTest, ABatchWhoseCommitFailsReportsTheKeysAndNoKeyChanges) {
     ASSERT_TRUE(SaveStore::Save("Geld3.txt", std::int64_t{42}));
-    ASSERT_TRUE(SaveStore::Save("Geld3.txt", std::int64_t{42}));  // now with a spare beside it
+    ASSERT_TRUE(SaveStore::Save("Name", Text{"Alt"}));
     SaveStore::Batch batch;
     ASSERT_TRUE(SaveStore::Save("Geld3.txt", std::int64_t{43}));
     ASSERT_TRUE(SaveStore::Save("Etagen", std::int32_t{5}));
@@ -302,7 +302,8 @@ TEST_F(SaveStoreTest, ABatchWhoseCommitFailsReportsTheKeysAndTheyKeepTheirOldFil
     EXPECT_FALSE(batch.commit());
     EXPECT_EQ(SaveStore::Load<std::int64_t>("Geld3.txt"), 42);
     EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "Etagen"));
-    EXPECT_EQ(SaveStore::Load<Text>("Name"), Text{"Turm"});
+    EXPECT_EQ(SaveStore::Load<Text>("Name"), Text{"Alt"});  // all or nothing
+    EXPECT_EQ(folderNames(), (std::vector<std::string>{"Etagen", "Geld3.txt", "Name"}));
     std::string errors;
     for (const auto& line : log->lines()) {
         EXPECT_EQ(line.level, platform::LogLevel::error) << line.text;

@@ -15,7 +15,7 @@
 
 namespace {
 
-const std::filesystem::path vectorsDir = std::filesystem::path(PFAND_SHARED_DIR) / "save-vectors";
+const std::filesystem::path vectorsDir = std::filesystem::path(PFAND_TEST_DATA_DIR) / "save-vectors";
 
 using Row = std::map<std::string, std::string>;
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "allocation_count.h"
 #include "platform/debug_log.h"
 #include "probe_components.h"
 
@@ -90,6 +91,16 @@ TEST_F(FrameLoopTest, RoutineOfAHiddenParentsChildIsCutOffToo) {
     object("Root/Screen").hide();
     frames(600);
     EXPECT_EQ(Probe::paidCount, 1);  // only the one under Always
+}
+
+TEST_F(FrameLoopTest, FramesWhileARoutineWaitsAskForNoMemory) {
+    frames(1);
+    probeAt("Root/Always").payLater();
+    frames(1);
+    const std::uint64_t before = testing_support::allocationCount();
+    frames(60);
+    EXPECT_EQ(testing_support::allocationCount() - before, 0u);
+    EXPECT_EQ(loop.routineCount(), 1u);
 }
 
 TEST(FrameLoopScenes, LoadingBySceneIndexReplacesTheSceneAndKeepsProcessWideValues) {

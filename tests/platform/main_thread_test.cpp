@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_count.h"
 #include "game/components.h"
 #include "platform/advert_service.h"
 #include "platform/frame_loop.h"
@@ -45,6 +46,18 @@ TEST(MainThread, DelayedWorkRunsInTheFirstFrameAtOrAfterItsTime) {
     EXPECT_EQ(ran, 0);
     l.frame();
     EXPECT_EQ(ran, 1);
+}
+
+TEST(MainThread, FramesWithNothingDueAskForNoMemory) {
+    Loop l;
+    l.frame();
+    platform::mainThread().postAfter(std::chrono::seconds(10), [] {});
+    platform::mainThread().postAfter(std::chrono::seconds(20), [] {});
+    l.frame();
+    const std::uint64_t before = testing_support::allocationCount();
+    for (int i = 0; i < 60; ++i) l.frame();
+    EXPECT_EQ(testing_support::allocationCount() - before, 0u);
+    EXPECT_EQ(platform::mainThread().pending(), 2u);
 }
 
 class Service final : public platform::AdvertService {

@@ -160,6 +160,16 @@ TEST_F(Adverts, AnAdvertEndingForAnUnknownPlacementGrantsNothingButGivesTheMusic
     EXPECT_FALSE(player().muted());
 }
 
+TEST_F(Adverts, AResultThatIsNoneOfTheThreeChangesNothing) {
+    startGame();
+    the<Adssystem>().PlayRewardedVideoAd("rewardedVideo");
+    service->end("rewardedVideo", static_cast<AdvertResult>(7));
+    frames(1);
+    EXPECT_EQ(Stats::BankLevel, 0);
+    EXPECT_FALSE(logged(platform::LogLevel::info, "Reward the player"));
+    EXPECT_TRUE(player().muted()) << "only failed, skipped and finished give the music back";
+}
+
 TEST_F(Adverts, ReadyErrorAndStartedChangeNothing) {
     startGame();
     const std::int64_t cash = Stats::Geld;
