@@ -107,6 +107,14 @@ std::optional<int> runInWindow(const WindowOptions& options) {
     struct SdlQuit {
         ~SdlQuit() { SDL_Quit(); }
     } sdlQuit;
+    // When the named display cannot be reached, SDL settles for a window that
+    // shows nowhere; only someone who asks for such a driver gets it.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && !(asked && *asked)) {
+        std::cerr << "pfand: the display cannot be reached, playing in the terminal\n";
+        return std::nullopt;
+    }
     const bool scripted = !options.script.empty();
     const std::filesystem::path assets = options.assetsDir.empty() ? platform::assetsDir() : std::filesystem::path(options.assetsDir);
     if (!options.dataDir.empty()) platform::setDataDir(options.dataDir);

@@ -122,3 +122,26 @@ TEST_F(VisualTest, AResizedWindowScalesTheCanvasAndLetterboxesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a display the one program plays in the terminal, the same script
+// with the same meaning (and no window-only command).
+TEST(WithoutADisplay, TheProgramPlaysInTheTerminal) {
+    const auto dir = std::filesystem::temp_directory_path() / ("pfand-nodisplay-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "script.txt") << "frames 2\nprint Stats.Geld\n";
+    for (const char* display : {"env -u DISPLAY -u WAYLAND_DISPLAY", "env -u WAYLAND_DISPLAY DISPLAY=:4711"}) {
+        const std::string command = std::string(display) + " LSAN_OPTIONS=suppressions=" PFAND_LSAN_SUPPRESSIONS " '" PFAND_BINARY "' --data-dir '" + (dir / "data").string() +
+                                    "' --script '" + (dir / "script.txt").string() + "' > '" + (dir / "out.txt").string() +
+                                    "' 2>&1";
+        const int status = std::system(command.c_str());
+        std::ifstream outFile(dir / "out.txt");
+        const std::string out((std::istreambuf_iterator<char>(outFile)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << display << "\n" << out;
+        EXPECT_NE(out.find("Stats.Geld = 1"), std::string::npos) << display << "\n" << out;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
