@@ -1,7 +1,7 @@
 // Frames of the game window beside a bare Dear ImGui program drawing the same
 // number of widgets on the same renderer, each in a process of its own so that
 // its peak memory is its own. Run under a display, e.g.
-//   xvfb-run -a -s '-screen 0 1280x1024x24' build/bench/bench/pfand_frame_bench [FRAMES]
+//   xvfb-run -a -s '-screen 0 1280x1024x24' build/bench/bench/pfand_frame_bench [FRAMES [ASSETS]]
 // Prints per-frame median and 99th percentile, the game steps alone, peak
 // resident memory, and the renderer's allocations in its steady state.
 #include <SDL.h>
@@ -69,16 +69,18 @@ void countedFree(void* p, void*) { std::free(p); }
 
 constexpr int kWarmUp = 300;
 
+std::filesystem::path assetsDir = PFAND_ASSETS_DIR;
+
 Figures runGame(int frames) {
     Figures figures;
     ImGui::SetAllocatorFunctions(countedAlloc, countedFree);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return figures;
-    game::Session session(PFAND_ASSETS_DIR, game::ClockKind::virtual_);
+    game::Session session(assetsDir, game::ClockKind::virtual_);
     if (session.start()) return figures;
     desktop::WindowLook look;
-    if (look.theme.loadFile(std::filesystem::path(PFAND_ASSETS_DIR) / "theme.json")) return figures;
+    if (look.theme.loadFile(assetsDir / "theme.json")) return figures;
     look.glyphs = desktop::glyphRanges(session.languages());
-    look.pictures = std::filesystem::path(PFAND_ASSETS_DIR) / "pictures";
+    look.pictures = assetsDir / "pictures";
     std::string problem;
     auto window = desktop::GameWindow::open(std::move(look), problem);
     if (!window) return figures;
@@ -237,6 +239,7 @@ void gather(Figures& all, const Figures& round) {
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(100, std::atoi(argv[1])) : 10000;
+    if (argc > 2) assetsDir = argv[2];
     // Measure the work, not the wait: no vertical sync, real or simulated.
     setenv("SDL_RENDER_VSYNC", "0", 1);
     // The two programs take turns in rounds, so that the host's other work

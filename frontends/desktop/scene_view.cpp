@@ -192,7 +192,7 @@ void SceneView::drawItem(ImDrawList& list, const CanvasFit& fit, Item& item, boo
             drawPanel(list, fit, item, opacity, pressed ? s.pressedFill : s.fill);
             drawPicture(list, fit, item, opacity);
             drawCaption(list, fit, item, item.object->caption, opacity);
-            if (!button.pressable() && item.lock) {
+            if (!button.pressable() && item.lock && s.lock) {
                 const float side = theme_.lockSize();
                 const float x = item.box.x + item.box.w - side - s.padding / 2, y = item.box.y + s.padding / 2;
                 list.AddImage(item.lock, topLeft(fit, x, y), topLeft(fit, x + side, y + side));

@@ -100,6 +100,7 @@ std::optional<std::string> Theme::parseStyle(const json& keys, Style& style, con
         else if (key == "bold") problem = setBool(style.font.bold);
         else if (key == "wrap") problem = setBool(style.wrap);
         else if (key == "bar") problem = setBool(style.bar);
+        else if (key == "lock") problem = setBool(style.lock);
         else if (key == "font") {
             if (value.is_number_integer() && value.get<int>() > 0 && value.get<int>() <= 200) style.font.size = value.get<int>();
             else if (auto size = value.is_string() ? fontSizes_.find(value.get<std::string>()) : fontSizes_.end();

@@ -47,8 +47,10 @@ struct Style {
     Colour track = 0;
     Colour barFill = 0xFFFFFFFF;
     Colour knob = 0xFFFFFFFF;
-    // Buttons that cannot be pressed are drawn at this opacity, with the lock picture.
+    // Buttons that cannot be pressed are drawn at this opacity, with the lock
+    // picture unless the style says otherwise (a bought item is closed, not locked).
     float disabledOpacity = 0.4f;
+    bool lock = true;
     Colour pressedFill = 0;
 };
 
