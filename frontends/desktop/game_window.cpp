@@ -127,6 +127,9 @@ std::optional<std::string> GameWindow::drawFrame(platform::Scene* scene, Pointer
     }
 
     ImGui_ImplSDLRenderer_NewFrame();
+    // The backend has made the font texture; ImGui's own copies of its pixels
+    // (alpha and colour) would only take memory from here on.
+    if (fontsRebuilt) ImGui::GetIO().Fonts->ClearTexData();
     ImGui_ImplSDL2_NewFrame();
     ImGuiIO& io = ImGui::GetIO();
     // The SDL backend asks OpenGL for the drawable size; the renderer knows it for sure.
