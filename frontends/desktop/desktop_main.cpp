@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -50,6 +51,8 @@ int playInteractively(game::Session& session, GameWindow& window) {
             if (spent < 1.0 / 60) SDL_Delay(static_cast<Uint32>((1.0 / 60 - spent) * 1000));
         }
     }
+    // Closed, or SIGTERM/SIGINT (SDL turns them into a quit event): the game keeps its state.
+    session.quit();
     return 0;
 }
 
@@ -62,8 +65,14 @@ int playScript(game::Session& session, GameWindow& window, const std::string& fi
     }
     std::istringstream script(text);
     headless::ScriptRunner runner(session, std::cout);
+    // Closing the window (or SIGTERM/SIGINT, which SDL turns into a quit event)
+    // stops the script between frames, as a stop signal does in the terminal.
+    static volatile std::sig_atomic_t closed = 0;
+    runner.setStopFlag(&closed);
     auto draw = [&](const std::filesystem::path* shot = nullptr) {
-        return window.drawFrame(session.loop().scene(), PointerInput::ignored, shot);
+        auto problem = window.drawFrame(session.loop().scene(), PointerInput::ignored, shot);
+        if (window.closeRequested()) closed = 1;
+        return problem;
     };
     // Long waits draw once a second of game time, so the window stays alive
     // without drawing thousands of frames nobody sees.
@@ -94,7 +103,10 @@ int playScript(game::Session& session, GameWindow& window, const std::string& fi
                           window.resize(width, height);
                           return std::nullopt;
                       });
-    return runner.run(script);
+    const int status = runner.run(script);
+    // The end of the script, quit or a close: the game keeps its state.
+    session.quit();
+    return status;
 }
 }  // namespace
 

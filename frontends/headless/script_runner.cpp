@@ -58,11 +58,21 @@ ScriptRunner::ScriptRunner(game::Session& session, std::ostream& out)
 ScriptRunner::~ScriptRunner() { platform::log::removeSink(log_); }
 
 int ScriptRunner::run(std::istream& in, std::string_view prompt) {
-    std::string line;
-    while (!quit_) {
+    return run(
+        [&in]() -> std::optional<std::string> {
+            std::string line;
+            if (!std::getline(in, line)) return std::nullopt;
+            return line;
+        },
+        prompt);
+}
+
+int ScriptRunner::run(const std::function<std::optional<std::string>()>& nextLine, std::string_view prompt) {
+    while (!stopping()) {
         out_ << prompt << std::flush;
-        if (!std::getline(in, line)) break;
-        execute(line);
+        const auto line = nextLine();
+        if (!line || stopping()) break;
+        execute(*line);
     }
     return failed_ ? 1 : 0;
 }
@@ -238,7 +248,7 @@ void ScriptRunner::type(std::string_view rest) {
 }
 
 void ScriptRunner::runFrames(std::uint64_t count) {
-    for (std::uint64_t i = 0; i < count && !quit_; ++i) {
+    for (std::uint64_t i = 0; i < count && !stopping(); ++i) {
         session_.runFrame();
         if (afterFrame) afterFrame();
     }
@@ -259,7 +269,7 @@ void ScriptRunner::wait(std::string_view rest) {
     if (seconds > static_cast<double>(kMaxWaitSeconds))
         throw Failure{"wait takes at most " + std::to_string(kMaxWaitSeconds) + " seconds at a time"};
     const platform::Duration until = session_.clock().now() + platform::secondsToDuration(seconds);
-    while (session_.clock().now() < until) {
+    while (session_.clock().now() < until && !stopping()) {
         session_.runFrame();
         if (afterFrame) afterFrame();
     }
