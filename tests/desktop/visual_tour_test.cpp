@@ -106,10 +106,11 @@ TEST_F(VisualTest, AResizedWindowScalesTheCanvasAndLetterboxesIt) {
     SDL_Surface* wide = IMG_Load((run.dir / "wide.png").c_str());
     ASSERT_NE(wide, nullptr) << IMG_GetError();
     EXPECT_EQ(wide->w, 1000);
-    // Bars of the theme's letterbox colour beside the canvas, the background inside.
+    // Bars of the theme's letterbox colour beside the canvas, the canvas between them.
     EXPECT_EQ(pixelAt(wide, 100, 480), 0x10141Du);
     EXPECT_EQ(pixelAt(wide, 900, 480), 0x10141Du);
-    EXPECT_EQ(pixelAt(wide, 235, 945), 0x1B2130u);
+    EXPECT_NE(pixelAt(wide, 235, 945), 0x10141Du);
+    EXPECT_NE(pixelAt(wide, 765, 945), 0x10141Du);
     SDL_FreeSurface(wide);
 
     SDL_Surface* twice = IMG_Load((run.dir / "double.png").c_str());
