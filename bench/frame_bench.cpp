@@ -1,7 +1,7 @@
 // Frames of the game window beside a bare Dear ImGui program drawing the same
 // number of widgets on the same renderer, each in a process of its own so that
 // its peak memory is its own. Run under a display, e.g.
-//   xvfb-run -a -s '-screen 0 1280x1024x24' build/bench/bench/pfand_frame_bench [FRAMES]
+//   xvfb-run -a -s '-screen 0 1280x1024x24' build/bench/bench/pfand_frame_bench [FRAMES [ASSETS]]
 // Prints per-frame median and 99th percentile, the game steps alone, peak
 // resident memory, and the renderer's allocations in its steady state.
 #include <SDL.h>
@@ -43,10 +43,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// What one child process measured.
 struct Figures {
-    double frameMedian = 0, frameP99 = 0, stepMedian = 0, stepP99 = 0;
+    std::vector<double> frames, steps;  // microseconds, one per measured frame
     long widgets = 0;
-    double rendererNewPerFrame = 0, imguiAllocPerFrame = 0;
+    long rendererNew = 0, imguiAlloc = 0;
     long peakKb = 0;
     bool ok = false;
 };
@@ -68,20 +69,23 @@ void countedFree(void* p, void*) { std::free(p); }
 
 constexpr int kWarmUp = 300;
 
+std::filesystem::path assetsDir = PFAND_ASSETS_DIR;
+
 Figures runGame(int frames) {
     Figures figures;
     ImGui::SetAllocatorFunctions(countedAlloc, countedFree);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return figures;
-    game::Session session(PFAND_ASSETS_DIR, game::ClockKind::virtual_);
+    game::Session session(assetsDir, game::ClockKind::virtual_);
     if (session.start()) return figures;
     desktop::WindowLook look;
-    if (look.theme.loadFile(std::filesystem::path(PFAND_ASSETS_DIR) / "theme.json")) return figures;
+    if (look.theme.loadFile(assetsDir / "theme.json")) return figures;
     look.glyphs = desktop::glyphRanges(session.languages());
-    look.pictures = std::filesystem::path(PFAND_ASSETS_DIR) / "pictures";
+    look.pictures = assetsDir / "pictures";
     std::string problem;
     auto window = desktop::GameWindow::open(std::move(look), problem);
     if (!window) return figures;
-    std::vector<double> frameTimes, stepTimes;
+    std::vector<double>& frameTimes = figures.frames;
+    std::vector<double>& stepTimes = figures.steps;
     frameTimes.reserve(static_cast<std::size_t>(frames));
     stepTimes.reserve(static_cast<std::size_t>(frames));
     long rendererNew = 0, imguiAlloc = 0;
@@ -99,12 +103,8 @@ Figures runGame(int frames) {
         frameTimes.push_back(micros(drawn - begun));
     }
     figures.widgets = static_cast<long>(window->view().drawnLastFrame());
-    figures.frameMedian = percentile(frameTimes, 0.5);
-    figures.frameP99 = percentile(frameTimes, 0.99);
-    figures.stepMedian = percentile(stepTimes, 0.5);
-    figures.stepP99 = percentile(stepTimes, 0.99);
-    figures.rendererNewPerFrame = static_cast<double>(rendererNew) / frames;
-    figures.imguiAllocPerFrame = static_cast<double>(imguiAlloc) / frames;
+    figures.rendererNew = rendererNew;
+    figures.imguiAlloc = imguiAlloc;
     figures.ok = true;
     window.reset();
     SDL_Quit();
@@ -126,7 +126,7 @@ Figures runBare(int frames, long widgets) {
     ImGui::GetIO().Fonts->AddFontFromFileTTF(desktop::FontFiles{}.regular.c_str(), 20.0f);
     ImGui_ImplSDL2_InitForSDLRenderer(window);
     ImGui_ImplSDLRenderer_Init(renderer);
-    std::vector<double> frameTimes;
+    std::vector<double>& frameTimes = figures.frames;
     frameTimes.reserve(static_cast<std::size_t>(frames));
     float value = 0.5f;
     char label[32];
@@ -157,8 +157,6 @@ Figures runBare(int frames, long widgets) {
         if (i >= kWarmUp) frameTimes.push_back(micros(Clock::now() - begun));
     }
     figures.widgets = widgets;
-    figures.frameMedian = percentile(frameTimes, 0.5);
-    figures.frameP99 = percentile(frameTimes, 0.99);
     figures.ok = true;
     ImGui_ImplSDLRenderer_Shutdown();
     ImGui_ImplSDL2_Shutdown();
@@ -169,6 +167,28 @@ Figures runBare(int frames, long widgets) {
     return figures;
 }
 
+// The child sends its figures through a pipe: counts first, then the samples.
+void sendAll(int fd, const void* data, std::size_t bytes) {
+    const auto* p = static_cast<const char*>(data);
+    while (bytes > 0) {
+        const ssize_t n = write(fd, p, bytes);
+        if (n <= 0) return;
+        p += n;
+        bytes -= static_cast<std::size_t>(n);
+    }
+}
+
+bool receiveAll(int fd, void* data, std::size_t bytes) {
+    auto* p = static_cast<char*>(data);
+    while (bytes > 0) {
+        const ssize_t n = read(fd, p, bytes);
+        if (n <= 0) return false;
+        p += n;
+        bytes -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 template <class Run>
 Figures inChild(Run run) {
     int fds[2];
@@ -176,13 +196,26 @@ Figures inChild(Run run) {
     const pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
-        Figures figures = run();
-        [[maybe_unused]] auto written = write(fds[1], &figures, sizeof figures);
+        const Figures figures = run();
+        const long header[6] = {figures.ok ? 1L : 0L, figures.widgets, figures.rendererNew, figures.imguiAlloc,
+                                static_cast<long>(figures.frames.size()), static_cast<long>(figures.steps.size())};
+        sendAll(fds[1], header, sizeof header);
+        sendAll(fds[1], figures.frames.data(), figures.frames.size() * sizeof(double));
+        sendAll(fds[1], figures.steps.data(), figures.steps.size() * sizeof(double));
         _exit(0);
     }
     close(fds[1]);
     Figures figures;
-    if (read(fds[0], &figures, sizeof figures) != static_cast<ssize_t>(sizeof figures)) figures.ok = false;
+    long header[6] = {};
+    if (receiveAll(fds[0], header, sizeof header)) {
+        figures.widgets = header[1];
+        figures.rendererNew = header[2];
+        figures.imguiAlloc = header[3];
+        figures.frames.resize(static_cast<std::size_t>(header[4]));
+        figures.steps.resize(static_cast<std::size_t>(header[5]));
+        figures.ok = header[0] == 1 && receiveAll(fds[0], figures.frames.data(), figures.frames.size() * sizeof(double)) &&
+                     receiveAll(fds[0], figures.steps.data(), figures.steps.size() * sizeof(double));
+    }
     close(fds[0]);
     int status = 0;
     rusage usage{};
@@ -191,32 +224,52 @@ Figures inChild(Run run) {
     return figures;
 }
 
+// Adds one round's figures; peak memory is the largest of the rounds.
+void gather(Figures& all, const Figures& round) {
+    all.ok = round.ok;
+    all.widgets = round.widgets;
+    all.rendererNew += round.rendererNew;
+    all.imguiAlloc += round.imguiAlloc;
+    all.frames.insert(all.frames.end(), round.frames.begin(), round.frames.end());
+    all.steps.insert(all.steps.end(), round.steps.begin(), round.steps.end());
+    all.peakKb = std::max(all.peakKb, round.peakKb);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(100, std::atoi(argv[1])) : 10000;
+    if (argc > 2) assetsDir = argv[2];
     // Measure the work, not the wait: no vertical sync, real or simulated.
     setenv("SDL_RENDER_VSYNC", "0", 1);
-    const Figures game = inChild([&] { return runGame(frames); });
-    if (!game.ok) {
-        std::fprintf(stderr, "pfand_frame_bench: the game window could not run (is there a display?)\n");
-        return 1;
+    // The two programs take turns in rounds, so that the host's other work
+    // falls on both alike.
+    constexpr int kRounds = 5;
+    Figures game, bare;
+    for (int round = 0; round < kRounds; ++round) {
+        gather(game, inChild([&] { return runGame(frames / kRounds); }));
+        if (!game.ok) {
+            std::fprintf(stderr, "pfand_frame_bench: the game window could not run (is there a display?)\n");
+            return 1;
+        }
+        gather(bare, inChild([&] { return runBare(frames / kRounds, game.widgets); }));
+        if (!bare.ok) {
+            std::fprintf(stderr, "pfand_frame_bench: the bare program could not run\n");
+            return 1;
+        }
     }
-    const Figures bare = inChild([&] { return runBare(frames, game.widgets); });
-    if (!bare.ok) {
-        std::fprintf(stderr, "pfand_frame_bench: the bare program could not run\n");
-        return 1;
-    }
-    std::printf("%d frames, %ld widgets drawn a frame\n", frames, game.widgets);
+    const double measured = static_cast<double>(game.frames.size());
+    const double gameP99 = percentile(game.frames, 0.99), bareP99 = percentile(bare.frames, 0.99);
+    std::printf("%zu frames each in %d rounds, %ld widgets drawn a frame\n", game.frames.size(), kRounds, game.widgets);
     std::printf("%-28s %12s %12s %12s\n", "", "median us", "p99 us", "peak MB");
-    std::printf("%-28s %12.1f %12.1f %12.1f\n", "game frame (steps+UI+draw)", game.frameMedian, game.frameP99,
+    std::printf("%-28s %12.1f %12.1f %12.1f\n", "game frame (steps+UI+draw)", percentile(game.frames, 0.5), gameP99,
                 static_cast<double>(game.peakKb) / 1024);
-    std::printf("%-28s %12.1f %12.1f\n", "  game steps alone", game.stepMedian, game.stepP99);
-    std::printf("%-28s %12.1f %12.1f %12.1f\n", "bare Dear ImGui frame", bare.frameMedian, bare.frameP99,
+    std::printf("%-28s %12.1f %12.1f\n", "  game steps alone", percentile(game.steps, 0.5), percentile(game.steps, 0.99));
+    std::printf("%-28s %12.1f %12.1f %12.1f\n", "bare Dear ImGui frame", percentile(bare.frames, 0.5), bareP99,
                 static_cast<double>(bare.peakKb) / 1024);
     std::printf("p99 ratio game/bare: %.2f (target <= 1.2); peak memory difference: %.1f MB (target <= 20)\n",
-                game.frameP99 / bare.frameP99, static_cast<double>(game.peakKb - bare.peakKb) / 1024);
+                gameP99 / bareP99, static_cast<double>(game.peakKb - bare.peakKb) / 1024);
     std::printf("steady-state allocations a frame in the renderer: %.3f C++, %.3f Dear ImGui\n",
-                game.rendererNewPerFrame, game.imguiAllocPerFrame);
+                static_cast<double>(game.rendererNew) / measured, static_cast<double>(game.imguiAlloc) / measured);
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <iostream>
@@ -14,6 +16,7 @@
 #include "script_runner.h"
 #include "sdl_music_player.h"
 #include "sdl_platform.h"
+#include "services/music_loop.h"
 
 namespace desktop {
 
@@ -24,8 +27,11 @@ bool displayNamed() {
     return (x11 && *x11) || (wayland && *wayland);
 }
 
-// The game's own music loop; silent until the loop is composed in code.
-MusicSamples gameMusic() { return {}; }
+// The game's own music loop, composed in code.
+MusicSamples gameMusic() {
+    music::Pcm loop = music::composeLoop();
+    return {loop.sampleRate, loop.channels, std::move(loop.samples)};
+}
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -45,6 +51,8 @@ int playInteractively(game::Session& session, GameWindow& window) {
             if (spent < 1.0 / 60) SDL_Delay(static_cast<Uint32>((1.0 / 60 - spent) * 1000));
         }
     }
+    // Closed, or SIGTERM/SIGINT (SDL turns them into a quit event): the game keeps its state.
+    session.quit();
     return 0;
 }
 
@@ -57,8 +65,14 @@ int playScript(game::Session& session, GameWindow& window, const std::string& fi
     }
     std::istringstream script(text);
     headless::ScriptRunner runner(session, std::cout);
+    // Closing the window (or SIGTERM/SIGINT, which SDL turns into a quit event)
+    // stops the script between frames, as a stop signal does in the terminal.
+    static volatile std::sig_atomic_t closed = 0;
+    runner.setStopFlag(&closed);
     auto draw = [&](const std::filesystem::path* shot = nullptr) {
-        return window.drawFrame(session.loop().scene(), PointerInput::ignored, shot);
+        auto problem = window.drawFrame(session.loop().scene(), PointerInput::ignored, shot);
+        if (window.closeRequested()) closed = 1;
+        return problem;
     };
     // Long waits draw once a second of game time, so the window stays alive
     // without drawing thousands of frames nobody sees.
@@ -78,7 +92,21 @@ int playScript(game::Session& session, GameWindow& window, const std::string& fi
                           if (path.empty()) return "shot takes a file name";
                           return draw(&path);
                       });
-    return runner.run(script);
+    runner.addCommand("window", "window WIDTH HEIGHT       resize the window (the canvas is scaled to fit)",
+                      [&](std::string_view rest) -> std::optional<std::string> {
+                          int width = 0, height = 0;
+                          const std::string sizes(trimmed(rest));
+                          char extra = 0;
+                          if (std::sscanf(sizes.c_str(), "%d %d %c", &width, &height, &extra) != 2 || width < 100 ||
+                              height < 100 || width > 8192 || height > 8192)
+                              return "window takes a width and a height of 100 to 8192";
+                          window.resize(width, height);
+                          return std::nullopt;
+                      });
+    const int status = runner.run(script);
+    // The end of the script, quit or a close: the game keeps its state.
+    session.quit();
+    return status;
 }
 }  // namespace
 
@@ -91,6 +119,14 @@ std::optional<int> runInWindow(const WindowOptions& options) {
     struct SdlQuit {
         ~SdlQuit() { SDL_Quit(); }
     } sdlQuit;
+    // When the named display cannot be reached, SDL settles for a window that
+    // shows nowhere; only someone who asks for such a driver gets it.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && !(asked && *asked)) {
+        std::cerr << "pfand: the display cannot be reached, playing in the terminal\n";
+        return std::nullopt;
+    }
     const bool scripted = !options.script.empty();
     const std::filesystem::path assets = options.assetsDir.empty() ? platform::assetsDir() : std::filesystem::path(options.assetsDir);
     if (!options.dataDir.empty()) platform::setDataDir(options.dataDir);

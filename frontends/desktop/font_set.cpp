@@ -66,8 +66,11 @@ bool FontSet::buildFor(float pixelScale) {
     fonts_.clear();
     for (const FontKey& key : keys_) {
         ImFontConfig config;
-        config.OversampleH = 2;
+        // Rasterised at the exact pixel size it is drawn at, so no oversampling:
+        // it would double the atlas, which the software renderer keeps in memory.
+        config.OversampleH = 1;
         config.OversampleV = 1;
+        config.PixelSnapH = true;
         const auto& file = key.bold ? files_.bold : files_.regular;
         const float pixels = std::max(4.0f, std::round(static_cast<float>(key.size) * pixelScale));
         if (ImFont* font = atlas.AddFontFromFileTTF(file.c_str(), pixels, &config, ranges_.data())) fonts_[key] = font;

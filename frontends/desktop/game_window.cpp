@@ -79,6 +79,18 @@ GameWindow::~GameWindow() {
     if (window_) SDL_DestroyWindow(window_);
 }
 
+void GameWindow::resize(int width, int height) {
+    SDL_SetWindowSize(window_, width, height);
+    // The X server answers the resize in its own time; wait for its event, briefly.
+    for (int tries = 0; tries < 50; ++tries) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        if (w == width && h == height) return;
+        SDL_PumpEvents();
+        SDL_Delay(10);
+    }
+}
+
 void GameWindow::pollEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -115,6 +127,9 @@ std::optional<std::string> GameWindow::drawFrame(platform::Scene* scene, Pointer
     }
 
     ImGui_ImplSDLRenderer_NewFrame();
+    // The backend has made the font texture; ImGui's own copies of its pixels
+    // (alpha and colour) would only take memory from here on.
+    if (fontsRebuilt) ImGui::GetIO().Fonts->ClearTexData();
     ImGui_ImplSDL2_NewFrame();
     ImGuiIO& io = ImGui::GetIO();
     // The SDL backend asks OpenGL for the drawable size; the renderer knows it for sure.

@@ -48,6 +48,8 @@ public:
     // Marks the bound scene as gone, so the next frame binds the scene anew.
     void sceneChanged() { boundGeneration_ = ~0ull; ++generation_; }
     bool closeRequested() const { return closeRequested_; }
+    // Resizes the window as a player dragging its border would.
+    void resize(int width, int height);
     bool hasVsync() const { return vsync_; }
     SDL_Renderer* renderer() const { return renderer_; }
     const SceneView& view() const { return *view_; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 
 #include "input_rule.h"
 #include "platform/debug_log.h"
@@ -19,10 +20,10 @@ int pixels(float canvasUnits, float pixelScale) { return static_cast<int>(std::l
 
 ImVec2 topLeft(const CanvasFit& fit, float x, float y) { return {fit.toWindowX(x), fit.toWindowY(y)}; }
 
-// Room for the limit's characters at four bytes each; a generous line without a limit.
 // The knob of a draggable slider: nearly the box's height, never past half its width.
 float knobRadius(float width, float height) { return std::min(height * 0.45f, width / 2); }
 
+// Room for the limit's characters at four bytes each; a generous line without a limit.
 std::size_t bufferBytes(int limit) { return limit > 0 ? static_cast<std::size_t>(limit) * 4 + 1 : 1024; }
 
 int keepWithinLimit(ImGuiInputTextCallbackData* data) {
@@ -47,12 +48,14 @@ void SceneView::bind(platform::Scene* scene) {
     if (!scene) return;
     // Tree order is drawing order; each item knows where its subtree ends so a
     // hidden panel skips everything below it in one step.
+    std::set<std::string> unknownStyles;
     auto visit = [&](auto& self, platform::SceneObject& object) -> void {
         Item item;
         item.object = &object;
         bool unknown = false;
         item.style = &theme_.resolve(object.kind(), styleName(object), &unknown);
-        if (unknown) platform::log::warning("theme has no style " + styleName(object) + " (" + object.path() + ")");
+        if (unknown && unknownStyles.insert(styleName(object)).second)
+            platform::log::warning("theme has no style " + styleName(object) + " (first used by " + object.path() + ")");
         item.modal = isModal(object);
         if (object.kind() == ObjectKind::input) {
             item.input = static_cast<int>(inputs_.size());

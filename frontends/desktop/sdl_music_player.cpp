@@ -23,13 +23,15 @@ SdlMusicPlayer::SdlMusicPlayer(MusicSamples samples) : samples_(std::move(sample
     }
     deviceOpen_ = true;
     // The chunk plays straight from our buffer, which lives as long as the player.
+    // Two channels: a restart ramps the old play out on one while the new one ramps in on the other.
+    Mix_AllocateChannels(2);
     chunk_ = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(samples_.interleaved.data()),
                                static_cast<Uint32>(samples_.interleaved.size() * sizeof(std::int16_t)));
     if (!chunk_) platform::log::warning(std::string("music: the loop could not be loaded: ") + Mix_GetError());
 }
 
 SdlMusicPlayer::~SdlMusicPlayer() {
-    if (channel_ >= 0) Mix_HaltChannel(channel_);
+    if (deviceOpen_) Mix_HaltChannel(-1);
     if (chunk_) Mix_FreeChunk(chunk_);
     if (deviceOpen_) {
         Mix_CloseAudio();
@@ -48,23 +50,34 @@ void SdlMusicPlayer::setMute(bool muted) {
     applyVolume();
 }
 
+int SdlMusicPlayer::mixerVolume() const { return muted_ ? 0 : static_cast<int>(std::lround(volume_ * MIX_MAX_VOLUME)); }
+
 void SdlMusicPlayer::applyVolume() {
-    if (channel_ < 0) return;
-    Mix_Volume(channel_, muted_ ? 0 : static_cast<int>(std::lround(volume_ * MIX_MAX_VOLUME)));
+    // The game sets the volume every frame; only a change reaches the mixer,
+    // so that a ramp in progress is not cut short.
+    if (channel_ < 0 || mixerVolume() == appliedVolume_) return;
+    appliedVolume_ = mixerVolume();
+    Mix_Volume(channel_, appliedVolume_);
 }
 
 void SdlMusicPlayer::play() {
     playing_ = true;
     if (!chunk_) return;
-    if (channel_ >= 0) Mix_HaltChannel(channel_);
-    channel_ = Mix_PlayChannel(-1, chunk_, -1);
-    if (channel_ < 0) platform::log::warning(std::string("music: could not play: ") + Mix_GetError());
-    applyVolume();
+    // The loop does not begin at silence: the old play ramps out while the new
+    // one ramps in on the other channel, so a restart does not click.
+    if (channel_ >= 0) Mix_FadeOutChannel(channel_, kRampMs);
+    channel_ = channel_ == 0 ? 1 : 0;
+    appliedVolume_ = mixerVolume();
+    Mix_Volume(channel_, appliedVolume_);
+    if (Mix_FadeInChannel(channel_, chunk_, -1, kRampMs) < 0) {
+        platform::log::warning(std::string("music: could not play: ") + Mix_GetError());
+        channel_ = -1;
+    }
 }
 
 void SdlMusicPlayer::stop() {
     playing_ = false;
-    if (channel_ >= 0) Mix_HaltChannel(channel_);
+    if (channel_ >= 0) Mix_FadeOutChannel(channel_, kRampMs);
     channel_ = -1;
 }
 

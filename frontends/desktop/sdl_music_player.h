@@ -1,7 +1,8 @@
 #pragma once
 // The game window's music player: SDL2_mixer playing the game's own music loop
-// (16-bit samples made in code) on one channel, looping. Without an audio
-// device, or without samples, it keeps the game's state and stays silent.
+// (16-bit samples made in code), looping, with short ramps at play and stop.
+// Without an audio device, or without samples, it keeps the game's state and
+// stays silent.
 #include <cstdint>
 #include <vector>
 
@@ -35,11 +36,16 @@ public:
 
 private:
     void applyVolume();
+    int mixerVolume() const;
+
+    // Long enough to hide the step at the loop's start, too short to hear as a fade.
+    static constexpr int kRampMs = 15;
 
     MusicSamples samples_;
     Mix_Chunk* chunk_ = nullptr;
     bool deviceOpen_ = false;
     int channel_ = -1;
+    int appliedVolume_ = -1;
     float volume_ = 0;
     bool muted_ = false;
     bool playing_ = false;

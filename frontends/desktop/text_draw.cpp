@@ -1,5 +1,6 @@
 #include "text_draw.h"
 
+#include <algorithm>
 #include <cfloat>
 
 namespace desktop {
@@ -45,6 +46,39 @@ float alignedStart(float from, float to, float extent, Align align) {
     }
     return from;
 }
+
+// The widest run of characters between blanks and line breaks.
+float widestWord(ImFont* font, float size, const char* s, const char* end) {
+    float widest = 0;
+    while (s < end) {
+        while (s < end && (*s == ' ' || *s == '\n')) ++s;
+        const char* word = s;
+        while (s < end && *s != ' ' && *s != '\n') ++s;
+        if (s > word) widest = std::max(widest, font->CalcTextSizeA(size, FLT_MAX, 0.0f, word, s).x);
+    }
+    return widest;
+}
+
+// Text that does not fit its box is made smaller, down to half its size,
+// rather than broken inside words or cut off below.
+float fittedSize(ImFont* font, float size, const TextBox& box, const char* begin, const char* end) {
+    const float width = box.max.x - box.min.x, height = box.max.y - box.min.y;
+    if (width <= 0 || height <= 0) return size;
+    const float smallest = size * 0.5f;
+    if (box.wrap) {
+        const float widest = widestWord(font, size, begin, end);
+        if (widest > width) size = std::max(smallest, size * width / widest);
+    } else {
+        const float line = font->CalcTextSizeA(size, FLT_MAX, 0.0f, begin, end).x;
+        if (line > width) size = std::max(smallest, size * width / line);
+    }
+    for (int step = 0; step < 4 && size > smallest; ++step) {
+        const int lines = forEachLine(font, size, width, box.wrap, begin, end, [](const char*, const char*) {});
+        if (static_cast<float>(lines) * size <= height) break;
+        size = std::max(smallest, size * 0.9f);
+    }
+    return size;
+}
 }  // namespace
 
 void drawText(ImDrawList& list, ImFont* font, float size, const TextBox& box, std::string_view text, ImU32 colour) {
@@ -52,6 +86,7 @@ void drawText(ImDrawList& list, ImFont* font, float size, const TextBox& box, st
     const char* begin = text.data();
     const char* end = begin + text.size();
     const float width = box.max.x - box.min.x;
+    size = fittedSize(font, size, box, begin, end);
     const int lines = forEachLine(font, size, width, box.wrap, begin, end, [](const char*, const char*) {});
     float y = alignedStart(box.min.y, box.max.y, static_cast<float>(lines) * size, box.valign);
     const ImVec4 clip(box.min.x, box.min.y, box.max.x, box.max.y);

@@ -1,6 +1,7 @@
 #pragma once
 // Text inside a box: broken at words to the box's width when asked, each line
-// aligned on its own, the block aligned vertically, clipped to the box.
+// aligned on its own, the block aligned vertically, clipped to the box. Text
+// too big for its box is drawn smaller (down to half) instead of overflowing.
 // Allocates nothing, so it can run every frame.
 #include <string_view>
 

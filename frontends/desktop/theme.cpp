@@ -64,7 +64,10 @@ const platform::ObjectKind kAllKinds[] = {platform::ObjectKind::panel, platform:
 
 std::optional<std::string> Theme::parseStyle(const json& keys, Style& style, const std::string& where) const {
     if (!keys.is_object()) return where + ": expected an object of style keys";
-    for (const auto& [key, value] : keys.items()) {
+    for (const auto& entry : keys.items()) {
+        // Named, not a structured binding: the lambdas below capture them.
+        const std::string& key = entry.key();
+        const json& value = entry.value();
         const std::string at = where + "." + key;
         auto setColour = [&](Colour& target) -> std::optional<std::string> {
             auto c = colour(value);

@@ -171,6 +171,33 @@ TEST_F(SceneViewTest, WhileAModalIsShownOnlyWhatLiesInsideItTakesInput) {
     EXPECT_TRUE(pressed());
 }
 
+TEST_F(SceneViewTest, TypingIntoAFieldKeepsItsCharacterLimit) {
+    auto& object = screen_->addChild(std::make_unique<platform::InputField>("Name"));
+    object.layout = {20, 500, 500, 50};
+    auto& field = static_cast<platform::InputField&>(object);
+    field.setCharacterLimit(5);
+    view_->bind(&scene_);
+    tap(100, 525);  // focus
+    ImGui::GetIO().AddInputCharactersUTF8("Träume!");
+    frame(100, 525, false);
+    frame(100, 525, false);
+    EXPECT_EQ(field.text(), "Träum");
+}
+
+TEST_F(SceneViewTest, AFieldShowsWhatTheGameWritesWhileNobodyTypes) {
+    auto& object = screen_->addChild(std::make_unique<platform::InputField>("Name"));
+    object.layout = {20, 500, 500, 50};
+    auto& field = static_cast<platform::InputField&>(object);
+    view_->bind(&scene_);
+    field.setText("vom Spiel");
+    frame(0, 0, false);
+    tap(500, 525);  // after the text: the cursor goes to its end
+    ImGui::GetIO().AddInputCharactersUTF8("!");
+    frame(500, 525, false);
+    frame(500, 525, false);
+    EXPECT_EQ(field.text(), "vom Spiel!");
+}
+
 TEST_F(SceneViewTest, BindsEveryObjectAndDrawsOnlyTheShownOnes) {
     frame(0, 0, false);
     EXPECT_EQ(view_->itemCount(), 6u);

@@ -67,6 +67,7 @@ TEST(Theme, BadThemesAreRejectedNamingTheKey) {
         {R"({"kinds": {"panel": {"radius": -1}}})", "kinds.panel.radius: expected a number"},
         {R"({"styles": {"card": {"picture": "behind"}}})", "styles.card.picture: expected left"},
         {R"({"styles": {"card": {"bar": 1}}})", "styles.card.bar: expected true or false"},
+        {R"({"styles": {"row": {"lock": "no"}}})", "styles.row.lock: expected true or false"},
         {R"({"styles": {"card": 5}})", "styles.card: expected an object"},
     };
     for (const auto& c : cases) {

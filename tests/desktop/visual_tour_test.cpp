@@ -38,34 +38,109 @@ std::size_t distinctColours(SDL_Surface* picture) {
     return colours.size();
 }
 
-TEST(VisualTour, EveryStopIsDrawn) {
-    ASSERT_EQ(std::system("command -v xvfb-run >/dev/null"), 0) << "xvfb-run is missing: run scripts/bootstrap";
-    const auto dir = std::filesystem::temp_directory_path() / ("pfand-tour-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+struct WindowRun {
+    std::filesystem::path dir;
+    std::string log;
+    bool succeeded = false;
+};
+
+// Runs the real program in a window under Xvfb, in a fresh folder.
+WindowRun runInWindow(const std::string& name, const std::string& script, const std::string& screen) {
+    WindowRun run;
+    run.dir = std::filesystem::temp_directory_path() / ("pfand-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(run.dir);
+    std::filesystem::create_directories(run.dir);
     // The software renderer needs no GPU; no sound card either. The X server's
     // and SDL's own libraries keep allocations to the end, which the leak
     // checker would count against us; the unit tests check our code for leaks.
-    const std::string command = "cd '" + dir.string() +
+    const std::string command = "cd '" + run.dir.string() +
                                 "' && SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 "
-                                "xvfb-run -a -s '-screen 0 1280x1024x24' '" PFAND_BINARY "' --data-dir data --script '" PFAND_TOUR_FILE
-                                "' > run.log 2>&1";
+                                "xvfb-run -a -s '-screen 0 " + screen + "' '" PFAND_BINARY "' --data-dir data --script '" +
+                                script + "' > run.log 2>&1";
     const int status = std::system(command.c_str());
-    std::ifstream logFile(dir / "run.log");
-    const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
-    EXPECT_EQ(log.find("error: "), std::string::npos) << log;
+    std::ifstream logFile(run.dir / "run.log");
+    run.log.assign(std::istreambuf_iterator<char>(logFile), std::istreambuf_iterator<char>());
+    run.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0 && run.log.find("error: ") == std::string::npos;
+    return run;
+}
 
+class VisualTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(std::system("command -v xvfb-run >/dev/null"), 0) << "xvfb-run is missing: run scripts/bootstrap";
+    }
+};
+
+TEST_F(VisualTest, EveryStopOfTheTourIsDrawn) {
+    const WindowRun run = runInWindow("tour", PFAND_TOUR_FILE, "1280x1024x24");
+    ASSERT_TRUE(run.succeeded) << run.log;
     const auto shots = shotsOfTheTour();
     ASSERT_GE(shots.size(), 10u);
     for (const auto& shot : shots) {
-        SDL_Surface* picture = IMG_Load((dir / shot).c_str());
+        SDL_Surface* picture = IMG_Load((run.dir / shot).c_str());
         ASSERT_NE(picture, nullptr) << shot << ": " << IMG_GetError();
         EXPECT_EQ(picture->w, 540) << shot;
         EXPECT_EQ(picture->h, 960) << shot;
         // A blank or single-colour window has a handful; text alone brings dozens.
         EXPECT_GT(distinctColours(picture), 40u) << shot;
         SDL_FreeSurface(picture);
+    }
+    std::filesystem::remove_all(run.dir);
+}
+
+Uint32 pixelAt(SDL_Surface* picture, int x, int y) {
+    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(picture, SDL_PIXELFORMAT_RGB888, 0);
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(rgb->pixels) + y * rgb->pitch);
+    const Uint32 pixel = row[x] & 0xFFFFFF;
+    SDL_FreeSurface(rgb);
+    return pixel;
+}
+
+TEST_F(VisualTest, AResizedWindowScalesTheCanvasAndLetterboxesIt) {
+    const auto script = std::filesystem::temp_directory_path() / ("pfand-resize-" + std::to_string(::getpid()) + ".txt");
+    std::ofstream(script) << "frames 2\nwindow 1000 960\nshot wide.png\nwindow 1080 1920\nshot double.png\n";
+    const WindowRun run = runInWindow("resize", script.string(), "2200x2000x24");
+    std::filesystem::remove(script);
+    ASSERT_TRUE(run.succeeded) << run.log;
+
+    SDL_Surface* wide = IMG_Load((run.dir / "wide.png").c_str());
+    ASSERT_NE(wide, nullptr) << IMG_GetError();
+    EXPECT_EQ(wide->w, 1000);
+    // Bars of the theme's letterbox colour beside the canvas, the canvas between them.
+    EXPECT_EQ(pixelAt(wide, 100, 480), 0x10141Du);
+    EXPECT_EQ(pixelAt(wide, 900, 480), 0x10141Du);
+    EXPECT_NE(pixelAt(wide, 235, 945), 0x10141Du);
+    EXPECT_NE(pixelAt(wide, 765, 945), 0x10141Du);
+    SDL_FreeSurface(wide);
+
+    SDL_Surface* twice = IMG_Load((run.dir / "double.png").c_str());
+    ASSERT_NE(twice, nullptr) << IMG_GetError();
+    EXPECT_EQ(twice->w, 1080);
+    EXPECT_EQ(twice->h, 1920);
+    EXPECT_GT(distinctColours(twice), 40u);
+    SDL_FreeSurface(twice);
+    std::filesystem::remove_all(run.dir);
+}
+
+}  // namespace
+
+namespace {
+
+// Without a display the one program plays in the terminal, the same script
+// with the same meaning (and no window-only command).
+TEST(WithoutADisplay, TheProgramPlaysInTheTerminal) {
+    const auto dir = std::filesystem::temp_directory_path() / ("pfand-nodisplay-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "script.txt") << "frames 2\nprint Stats.Geld\n";
+    for (const char* display : {"env -u DISPLAY -u WAYLAND_DISPLAY", "env -u WAYLAND_DISPLAY DISPLAY=:4711"}) {
+        const std::string command = std::string(display) + " LSAN_OPTIONS=suppressions=" PFAND_LSAN_SUPPRESSIONS " '" PFAND_BINARY "' --data-dir '" + (dir / "data").string() +
+                                    "' --script '" + (dir / "script.txt").string() + "' > '" + (dir / "out.txt").string() +
+                                    "' 2>&1";
+        const int status = std::system(command.c_str());
+        std::ifstream outFile(dir / "out.txt");
+        const std::string out((std::istreambuf_iterator<char>(outFile)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << display << "\n" << out;
+        EXPECT_NE(out.find("Stats.Geld = 1"), std::string::npos) << display << "\n" << out;
     }
     std::filesystem::remove_all(dir);
 }
