@@ -192,11 +192,14 @@ TEST(SceneLoader, CapsTheObjectDepthAcrossIncludes) {
     EXPECT_TRUE(fits.scene) << allErrors(fits);
 }
 
-TEST(SceneLoader, RefusesAFolderOrAFifoInPlaceOfAFile) {
+TEST(SceneLoader, RefusesAFolderOrAFifoOrAHugeFileInPlaceOfAFile) {
     IncludeFolder folder;
     std::filesystem::create_directories(folder.dir / "folder.json");
     ASSERT_EQ(::mkfifo((folder.dir / "fifo.json").c_str(), 0600), 0);
-    for (const std::string name : {"folder.json", "fifo.json"}) {
+    // Sparse: no room on disk, but read whole it would exhaust memory.
+    folder.write("huge.json", " ");
+    std::filesystem::resize_file(folder.dir / "huge.json", std::uintmax_t{64} << 30);
+    for (const std::string name : {"folder.json", "fifo.json", "huge.json"}) {
         // Opening a FIFO for reading would wait for a writer that never comes.
         auto included = load(R"({"objects": [{"name": "R", "children": [{"include": ")" + name + R"("}]}]})", folder.dir);
         EXPECT_FALSE(included.scene);
