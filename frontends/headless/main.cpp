@@ -99,9 +99,10 @@ int runHeadless(const Options& options) {
         return runner.run(std::cin, "> ");
     }
     // Read whole before the first line runs: a folder, or a read that fails half
-    // way, must not pass for a short script that succeeded.
+    // way, must not pass for a short script that succeeded. A pipe (a script made on
+    // the fly) is read to its end like a file.
     std::string text;
-    if (platform::FileResult read = platform::readWholeFile(options.script, text); !read.ok()) {
+    if (platform::FileResult read = platform::readToEnd(options.script, text); !read.ok()) {
         std::cerr << "pfand: cannot read script " << options.script << " (" << read.error << ")\n";
         return 1;
     }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -176,6 +177,22 @@ TEST_F(HeadlessRunner, SaysWhenTheScriptCannotBeRead) {
         EXPECT_EQ(run.status, 1) << script;
         EXPECT_NE(run.output.find("pfand: cannot read script " + script.string()), std::string::npos) << run.output;
     }
+}
+
+TEST_F(HeadlessRunner, AScriptFromAPipeOrLongerThanASaveFileRuns) {
+    // A long generated script: far more than a save file may hold.
+    std::string script = "frames 2\n";
+    while (script.size() <= (std::size_t{1} << 20) + 1) script += "# the same line again and again\n";
+    script += "print Stats.Geld\n";
+    const RunResult longScript = runScript(script);
+    EXPECT_EQ(longScript.status, 0) << longScript.output;
+    EXPECT_EQ(longScript.output, "Stats.Geld = 1\n");
+
+    ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+    const RunResult piped = runWith("--script '" + (dir_ / "pipe").string() + "' & echo 'print Stats.Geld' > '" +
+                                    (dir_ / "pipe").string() + "'; wait $!");
+    EXPECT_EQ(piped.status, 0) << piped.output;
+    EXPECT_EQ(piped.output, "Stats.Geld = 1\n");
 }
 
 TEST_F(HeadlessRunner, OnlyTheTopmostModalObjectTakesInput) {
