@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "game/session.h"
 #include "platform/debug_log.h"
@@ -64,6 +65,7 @@ private:
     std::shared_ptr<platform::RecordingLogSink> log_;
     bool quit_ = false;
     bool failed_ = false;
+    std::vector<std::string> sceneErrors_;  // of scene switches during the frames run
 };
 
 }  // namespace headless

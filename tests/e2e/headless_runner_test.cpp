@@ -195,6 +195,18 @@ TEST_F(HeadlessRunner, AScriptFromAPipeOrLongerThanASaveFileRuns) {
     EXPECT_EQ(piped.output, "Stats.Geld = 1\n");
 }
 
+TEST_F(HeadlessRunner, AGameSceneThatCannotLoadAfterSignInFailsTheRun) {
+    const auto assets = dir_ / "assets";
+    std::filesystem::copy(PFAND_TEST_ASSETS_DIR, assets, std::filesystem::copy_options::recursive);
+    std::ofstream(assets / "scenes" / "game.json") << R"({"objects": [{"name": "Canvas", "layout": [0, 0, 540, 1e309]}]})";
+    std::ofstream(dir_ / "script.txt") << "frames 2\nframes 1\n";
+    const RunResult run = runWith("--assets '" + assets.string() + "' --script '" + (dir_ / "script.txt").string() + "'");
+    EXPECT_EQ(run.status, 1);
+    // Reported once, in the frames it happened in.
+    EXPECT_EQ(run.output.rfind("error: the scene could not be loaded:\n  game.json: not valid JSON", 0), 0u) << run.output;
+    EXPECT_EQ(run.output.find("error:", 1), std::string::npos) << run.output;
+}
+
 TEST_F(HeadlessRunner, OnlyTheTopmostModalObjectTakesInput) {
     // A game of its own: one screen and a dialog over it.
     const auto assets = dir_ / "assets";
