@@ -7,14 +7,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <system_error>
+#include <thread>
 
 namespace platform {
 
 namespace {
 
 constexpr std::string_view leftoverMarker = ".tmp-";
+
+// How long a read waits for a save file's lock: far longer than a save holds it.
+constexpr auto lockWaitStep = std::chrono::milliseconds(10);
+constexpr int lockWaitSteps = 200;
 
 FileResult failure(std::string_view what, const std::filesystem::path& path, int errorNumber) {
     return {std::string(what) + " " + path.string() + ": " + std::strerror(errorNumber)};
@@ -116,8 +122,13 @@ FileResult readWhole(const std::filesystem::path& path, std::string& content, Re
     if (saveFile) {
         // Should saves swap this file out and want to rewrite it as a spare while this
         // read is under way, the shared lock makes them take a fresh spare instead. A
-        // file system without locks is read all the same.
-        while (::flock(fd.get(), LOCK_SH) != 0 && errno == EINTR) {
+        // file system without locks is read all the same. A save holds its file's
+        // exclusive lock only for the moment of putting it in place; a lock held for
+        // longer is another program's, and the file is read without waiting for good.
+        for (int waited = 0; ::flock(fd.get(), LOCK_SH | LOCK_NB) != 0;) {
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK || waited++ == lockWaitSteps) break;
+            std::this_thread::sleep_for(lockWaitStep);
         }
     }
     if (S_ISREG(info.st_mode)) content.reserve(static_cast<std::size_t>(info.st_size));

@@ -46,7 +46,8 @@ FileResult createFolders(const std::filesystem::path& folder, std::vector<std::f
 void removeFolders(const std::vector<std::filesystem::path>& created);
 
 // Reads the whole file into content (left empty on failure). Only regular files up to
-// maxReadSize are read; a pipe, device or folder is refused without waiting on it.
+// maxReadSize are read; a pipe, device or folder is refused without waiting on it. A
+// file another program keeps locked is read after two seconds without its lock.
 FileResult readWholeFile(const std::filesystem::path& path, std::string& content);
 // The same for data files the game ships (scenes, settings, language tables), up to
 // maxDataFileSize: only a regular file is read, so a folder, a FIFO or a device in its

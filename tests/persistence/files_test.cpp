@@ -1,6 +1,8 @@
 // The platform's file seam as the save store uses it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -8,7 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <future>
 
 #include "persistence/temp_save_folder.h"
 #include "platform/files.h"
@@ -144,6 +148,20 @@ TEST(Files, ADeviceOrSocketAtTheNameIsLeftInPlace) {
     }
     EXPECT_EQ(listedNames(folder.path()).size(), names.size());
     ::close(listening);
+}
+
+TEST(Files, AFileAnotherProgramKeepsLockedIsReadAllTheSame) {
+    TempSaveFolder folder;
+    const auto file = folder.path() / "Geld3.txt";
+    ASSERT_TRUE(platform::replaceWholeFile(file, "saved").ok());
+    // A lock of its own open file conflicts with the reader's even in this process.
+    platform::FileDescriptor other(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(other.get(), LOCK_EX), 0);
+    auto read = std::async(std::launch::async, [&file] { return contentOf(file); });
+    const bool done = read.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    other.close();  // lets a reader that waits for good finish, so the test ends either way
+    EXPECT_TRUE(done) << "the read waited for another program's lock";
+    EXPECT_EQ(read.get(), "saved");
 }
 
 TEST(Files, LeftoverNamesAreRecognised) {
