@@ -1,100 +1,46 @@
 // Saving and loading the game's 69 keys, beside the floor they cannot beat: 69 bare
 // PBKDF2-HMAC-SHA1 derivations with the save files' parameters (every file has its
-// own salt, so every Save and Load derives its own key).
+// own salt, so every Save and Load derives its own key). The autosave's main-thread
+// cost should stay under 1 ms; the parallel start load within 1.3 times the floor
+// divided by the "cores" counter.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <variant>
 
 #include "persistence/SaveStore.h"
 #include "persistence/json_writer.h"
+#include "persistence/parallel_load.h"
 #include "persistence/save_file_codec.h"
+#include "persistence/save_keys.h"
+#include "persistence/save_worker.h"
 #include "platform/settings.h"
 
 namespace {
 
-using Value = std::variant<bool, std::int32_t, std::int64_t, float, SaveStore::Text>;
-
-struct SavedKey {
-    const char* key;
-    Value value;  // of the key's type, as a game in progress might hold it
-};
-
-// The game's key table, in its save order.
-const std::array<SavedKey, 69> gameKeys = {{
-    {"erst.txt", true},
-    {"Sprache.txt", std::int32_t{1}},
-    {"energie3.txt", std::int32_t{87}},
-    {"Hunger3.txt", std::int32_t{64}},
-    {"Leben3.txt", std::int32_t{100}},
-    {"Geld3.txt", std::int64_t{1234567}},
-    {"BankGeld3.txt", std::int64_t{1000000}},
-    {"Anticheat3.txt", std::int64_t{1234567}},
-    {"Level3.txt", std::int32_t{17}},
-    {"benötigtxp3.txt", 2450.5f},
-    {"XP3.txt", 1333.3334f},
-    {"giftbox12.txt", true},
-    {"riddle3.txt", false},
-    {"Premium3.txt", true},
-    {"Delux3.txt", false},
-    {"Fahrad3.txt", true},
-    {"Toyotaa3.txt", true},
-    {"BWM3.txt", false},
-    {"Teslor3.txt", false},
-    {"Apacha3.txt", false},
-    {"Teleporter3.txt", false},
-    {"Hoboday.txt", true},
-    {"Hoboday2.txt", false},
-    {"Hoboday3.txt", false},
-    {"Hoboday4.txt", false},
-    {"Hoboday5.txt", false},
-    {"Hoboday6.txt", false},
-    {"Hoboday7.txt", false},
-    {"Hoboday8.txt", false},
-    {"Hoboday9.txt", false},
-    {"Hoboday10.txt", false},
-    {"Hoboday11.txt", false},
-    {"Hoboday12.txt", false},
-    {"OpenBeta.txt", false},
-    {"OpenBeta2.txt", true},
-    {"OpenBeta3.txt", false},
-    {"OpenBeta4.txt", false},
-    {"OpenBeta5.txt", false},
-    {"OpenBeta6.txt", false},
-    {"OpenBeta7.txt", false},
-    {"OpenBeta8.txt", false},
-    {"OpenBeta9.txt", false},
-    {"OpenBeta10.txt", false},
-    {"OpenBeta11.txt", false},
-    {"OpenBeta12.txt", false},
-    {"ClosedBeta.txt", false},
-    {"ClosedBeta2.txt", false},
-    {"ClosedBeta3.txt", true},
-    {"ClosedBeta4.txt", false},
-    {"ClosedBeta5.txt", false},
-    {"ClosedBeta6.txt", false},
-    {"ClosedBeta7.txt", false},
-    {"ClosedBeta8.txt", false},
-    {"ClosedBeta9.txt", false},
-    {"ClosedBeta10.txt", false},
-    {"ClosedBeta11.txt", false},
-    {"ClosedBeta12.txt", false},
-    {"Eventhobo_3.txt", true},
-    {"Eventhobo2_3.txt", false},
-    {"Ersterrewardgenommen_3.txt", true},
-    {"Zweiterrewardgenommen_3.txt", false},
-    {"Dritterrewardgenommen_3.txt", false},
-    {"Namemerken.txt", SaveStore::Text{"ClosedBeta"}},
-    {"Warten.txt", false},
-    {"Hilfsbool.txt", true},
-    {"Etagen", std::int32_t{42}},
-    {"Namehaben", true},
-    {"Name", SaveStore::Text{"Turm \xC3\xBC" "ber der Stadt"}},
-    {"Lautstaercke", 0.75f},
-}};
+// A game in progress: every saved variable set to a value of its type, so that the
+// files have realistic sizes. The keys and their order are the game's key table.
+void fillSavedVariables() {
+    int n = 0;
+    for (const auto& row : persistence::savedKeys()) {
+        ++n;
+        std::visit(
+            [n](auto* where) {
+                using T = std::remove_pointer_t<decltype(where)>;
+                if constexpr (std::is_same_v<T, bool>) *where = n % 3 == 0;
+                else if constexpr (std::is_same_v<T, SaveStore::Text>) *where = "Turm \xC3\xBC" "ber der Stadt";
+                else *where = static_cast<T>(1234567 * n);
+            },
+            row.variable);
+    }
+}
 
 // A data folder of its own, on the file system of the system's temporary folder.
 class BenchFolder {
@@ -105,6 +51,7 @@ public:
         platform::setDataDir(path_);
         platform::settings().loadFile(std::filesystem::path(PFAND_ASSETS_DIR) / "settings.json");
         SaveStore::setEncoding(true);
+        fillSavedVariables();
     }
     ~BenchFolder() {
         std::error_code ec;
@@ -116,8 +63,8 @@ private:
 };
 
 void saveAll() {
-    for (const auto& entry : gameKeys) {
-        bool saved = std::visit([&](const auto& value) { return SaveStore::Save(entry.key, value); }, entry.value);
+    for (const auto& row : persistence::savedKeys()) {
+        bool saved = std::visit([&](auto* where) { return SaveStore::Save(row.key, *where); }, row.variable);
         if (!saved) std::abort();
     }
 }
@@ -127,13 +74,38 @@ void Pbkdf2Floor(benchmark::State& state) {
     std::array<unsigned char, 32> salt{};
     std::array<unsigned char, 32> key{};
     for (auto _ : state) {
-        for (std::size_t i = 0; i < gameKeys.size(); ++i) {
+        for (std::size_t i = 0; i < persistence::kSavedKeyCount; ++i) {
             salt[0] = static_cast<unsigned char>(i);
             PKCS5_PBKDF2_HMAC_SHA1(password.data(), static_cast<int>(password.size()), salt.data(),
                                    static_cast<int>(salt.size()), 1000, static_cast<int>(key.size()), key.data());
             benchmark::DoNotOptimize(key);
         }
     }
+}
+
+// The floor spread over every core as the start load spreads its keys: shows what
+// the machine (and OpenSSL's locking) allows in parallel.
+void Pbkdf2FloorParallel(benchmark::State& state) {
+    const std::string password = platform::settings().textOr("save_password", "Pfand12345");
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    for (auto _ : state) {
+        std::atomic<std::size_t> next{0};
+        auto work = [&] {
+            std::array<unsigned char, 32> salt{};
+            std::array<unsigned char, 32> key{};
+            for (std::size_t i = next++; i < persistence::kSavedKeyCount; i = next++) {
+                salt[0] = static_cast<unsigned char>(i);
+                PKCS5_PBKDF2_HMAC_SHA1(password.data(), static_cast<int>(password.size()), salt.data(),
+                                       static_cast<int>(salt.size()), 1000, static_cast<int>(key.size()), key.data());
+                benchmark::DoNotOptimize(key);
+            }
+        };
+        std::vector<std::thread> threads;
+        for (std::size_t t = 1; t < cores; ++t) threads.emplace_back(work);
+        work();
+        for (auto& thread : threads) thread.join();
+    }
+    state.counters["cores"] = static_cast<double>(cores);
 }
 
 // As the game saves: all keys in one batch, their files put in place together.
@@ -156,9 +128,10 @@ void Save69KeysUnbatched(benchmark::State& state) {
 // Base64. Shows how much of a save is the format and how much the disk.
 void Encode69Keys(benchmark::State& state) {
     const std::string password = platform::settings().textOr("save_password", "Pfand12345");
+    fillSavedVariables();
     for (auto _ : state) {
-        for (const auto& entry : gameKeys) {
-            const std::string json = std::visit([](const auto& value) { return persistence::jsonOf(value); }, entry.value);
+        for (const auto& row : persistence::savedKeys()) {
+            const std::string json = std::visit([](auto* where) { return persistence::jsonOf(*where); }, row.variable);
             benchmark::DoNotOptimize(persistence::encodeSaveFile(json, password, *persistence::freshCipherInputs()));
         }
     }
@@ -168,15 +141,49 @@ void Load69Keys(benchmark::State& state) {
     BenchFolder folder;
     saveAll();
     for (auto _ : state) {
-        for (const auto& entry : gameKeys) {
+        for (const auto& row : persistence::savedKeys()) {
             std::visit(
-                [&](const auto& value) {
-                    using T = std::decay_t<decltype(value)>;
-                    benchmark::DoNotOptimize(SaveStore::Load<T>(entry.key));
+                [&](auto* where) {
+                    using T = std::remove_pointer_t<decltype(where)>;
+                    benchmark::DoNotOptimize(SaveStore::Load<T>(row.key));
                 },
-                entry.value);
+                row.variable);
         }
     }
+}
+
+// The autosave as the game runs it, on the main thread: take the values of the
+// frame and hand them to the worker. The wait for the worker is outside the timing.
+void AutosaveMainThread(benchmark::State& state) {
+    BenchFolder folder;
+    auto& worker = persistence::SaveWorker::instance();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        worker.submit(persistence::takeSnapshot());
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        worker.wait();
+    }
+    state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
+}
+
+// The whole autosave: values taken, 69 files encoded and put in place by the worker.
+void AutosaveWhole(benchmark::State& state) {
+    BenchFolder folder;
+    auto& worker = persistence::SaveWorker::instance();
+    for (auto _ : state) {
+        worker.submit(persistence::takeSnapshot());
+        worker.wait();
+    }
+}
+
+// The start load: every key but the marker read on all cores, as the game
+// does before its first frame (the applying on the main thread is negligible).
+void StartLoadParallel(benchmark::State& state) {
+    BenchFolder folder;
+    saveAll();
+    for (auto _ : state) benchmark::DoNotOptimize(persistence::readSavedKeys());
+    const double cores = std::thread::hardware_concurrency();
+    state.counters["cores"] = cores;
 }
 
 }  // namespace
@@ -185,9 +192,14 @@ void Load69Keys(benchmark::State& state) {
 // a warm-up lets the processor settle before the floor, which runs first.
 #define SAVE_BENCHMARK(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.5)
 SAVE_BENCHMARK(Pbkdf2Floor);
+SAVE_BENCHMARK(Pbkdf2FloorParallel);
 SAVE_BENCHMARK(Save69Keys);
 SAVE_BENCHMARK(Save69KeysUnbatched);
 SAVE_BENCHMARK(Encode69Keys);
 SAVE_BENCHMARK(Load69Keys);
+// Manual time: only the main thread's part counts, a fixed number of autosaves.
+BENCHMARK(AutosaveMainThread)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(40);
+SAVE_BENCHMARK(AutosaveWhole);
+SAVE_BENCHMARK(StartLoadParallel);
 
 BENCHMARK_MAIN();

@@ -2,14 +2,17 @@
 //   pfand [--headless] [--data-dir DIR] [--script FILE]   play (text runner)
 //   pfand save [--data-dir DIR] [--password-stdin] ...    the save tool
 //   pfand --write-music FILE                               the music loop as a WAV file
+#include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../savetool/save_tool.h"
@@ -72,6 +75,62 @@ int writeMusic(const std::string& file) {
     return 0;
 }
 
+// Set by SIGTERM and SIGINT; the runner stops between frames and the game saves
+// on the main thread, never inside the handler.
+volatile std::sig_atomic_t stopSignal = 0;
+
+void onStopSignal(int) { stopSignal = 1; }
+
+void installStopHandlers() {
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a read of the next typed line returns, so the run ends.
+    action.sa_flags = 0;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+// The next line typed or piped in, read without the C library's buffering so that
+// a stop signal is seen while the runner waits for a line (a blocked read would
+// not return on every system).
+class StdinLines {
+public:
+    std::optional<std::string> next() {
+        for (;;) {
+            if (const auto end = buffer_.find('\n'); end != std::string::npos) {
+                std::string line = buffer_.substr(0, end);
+                buffer_.erase(0, end + 1);
+                return line;
+            }
+            if (stopSignal || ended_) break;
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            if (::poll(&input, 1, 100) <= 0) continue;  // time to look at the flag again
+            char chunk[4096];
+            const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                ended_ = true;
+                continue;
+            }
+            buffer_.append(chunk, static_cast<std::size_t>(got));
+        }
+        // A last line without a line break still counts.
+        if (stopSignal || buffer_.empty()) return std::nullopt;
+        return std::exchange(buffer_, {});
+    }
+
+private:
+    std::string buffer_;
+    bool ended_ = false;
+};
+
+int finish(game::Session& session, int status) {
+    // quit, the end of the script or a stop signal: the game keeps its state.
+    session.quit();
+    return status;
+}
+
 int runHeadless(const Options& options) {
     if (!options.dataDir.empty()) platform::setDataDir(options.dataDir);
     // A player at a terminal gets the system's opener; a script or piped input
@@ -86,17 +145,21 @@ int runHeadless(const Options& options) {
         return 1;
     }
     headless::ScriptRunner runner(session, std::cout);
+    installStopHandlers();
+    runner.setStopFlag(&stopSignal);
     if (options.script.empty()) {
-        if (!interactive) return runner.run(std::cin);
+        StdinLines lines;
+        const auto next = [&lines] { return lines.next(); };
+        if (!interactive) return finish(session, runner.run(next));
         // A player at the terminal starts in the game: the sign-in scene signs in
         // within its first frame and the game scene follows in the next.
         runner.execute("frames 2");
         if (session.loop().scene() && session.loop().scene()->index == game::Session::kSignInScene) {
             std::cout << "pfand: could not sign in to the game services. Type screen for the way on (try again or play offline).\n";
-            return runner.run(std::cin, "> ");
+            return finish(session, runner.run(next, "> "));
         }
         std::cout << "pfand: you wake up on the street with 1€. Type help for the commands, screen to look around.\n";
-        return runner.run(std::cin, "> ");
+        return finish(session, runner.run(next, "> "));
     }
     // Read whole before the first line runs: a folder, or a read that fails half
     // way, must not pass for a short script that succeeded. A pipe (a script made on
@@ -107,7 +170,7 @@ int runHeadless(const Options& options) {
         return 1;
     }
     std::istringstream script(text);
-    return runner.run(script);
+    return finish(session, runner.run(script));
 }
 
 }  // namespace

@@ -66,11 +66,21 @@ ScriptRunner::~ScriptRunner() {
 }
 
 int ScriptRunner::run(std::istream& in, std::string_view prompt) {
-    std::string line;
-    while (!quit_) {
+    return run(
+        [&in]() -> std::optional<std::string> {
+            std::string line;
+            if (!std::getline(in, line)) return std::nullopt;
+            return line;
+        },
+        prompt);
+}
+
+int ScriptRunner::run(const std::function<std::optional<std::string>()>& nextLine, std::string_view prompt) {
+    while (!stopping()) {
         out_ << prompt << std::flush;
-        if (!std::getline(in, line)) break;
-        execute(line);
+        const auto line = nextLine();
+        if (!line || stopping()) break;
+        execute(*line);
     }
     return failed_ ? 1 : 0;
 }
@@ -236,7 +246,7 @@ void ScriptRunner::type(std::string_view rest) {
 }
 
 void ScriptRunner::runFrames(std::uint64_t count) {
-    for (std::uint64_t i = 0; i < count && !quit_; ++i) session_.runFrame();
+    for (std::uint64_t i = 0; i < count && !stopping(); ++i) session_.runFrame();
     reportSceneErrors();
 }
 
@@ -263,7 +273,7 @@ void ScriptRunner::wait(std::string_view rest) {
     if (seconds > static_cast<double>(kMaxWaitSeconds))
         throw Failure{"wait takes at most " + std::to_string(kMaxWaitSeconds) + " seconds at a time"};
     const platform::Duration until = session_.clock().now() + platform::secondsToDuration(seconds);
-    while (session_.clock().now() < until) session_.runFrame();
+    while (session_.clock().now() < until && !stopping()) session_.runFrame();
 }
 
 // Class.value (process-wide) or Class.field (a plain field of the single instance).

@@ -1,7 +1,9 @@
 #pragma once
 // The headless runner's command interpreter: one command a line, as a script
 // or typed. Commands that fail print "error: ..." and the run goes on.
+#include <csignal>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -28,7 +30,13 @@ public:
     // Runs every line of in until quit or the end; returns the exit status.
     // With a prompt, each line is asked for with it (a player at a terminal).
     int run(std::istream& in, std::string_view prompt = {});
+    // The same over any source of lines; nothing from nextLine ends the run.
+    int run(const std::function<std::optional<std::string>()>& nextLine, std::string_view prompt = {});
     bool quitRequested() const { return quit_; }
+    // A flag that a signal handler sets: the run stops between frames once it is
+    // set, as after quit (the caller then runs the session's quit hook).
+    void setStopFlag(const volatile std::sig_atomic_t* flag) { stopFlag_ = flag; }
+    bool stopping() const { return quit_ || (stopFlag_ && *stopFlag_); }
     bool anyFailed() const { return failed_; }
 
 private:
@@ -65,6 +73,7 @@ private:
     std::shared_ptr<platform::RecordingLogSink> log_;
     bool quit_ = false;
     bool failed_ = false;
+    const volatile std::sig_atomic_t* stopFlag_ = nullptr;
     std::vector<std::string> sceneErrors_;  // of scene switches during the frames run
 };
 

@@ -11,6 +11,7 @@
 #include "persistence/json_reader.h"
 #include "persistence/save_file_io.h"
 #include "persistence/save_folder_recovery.h"
+#include "persistence/save_keys.h"
 #include "platform/files.h"
 #include "platform/settings.h"
 #include "terminal_text.h"
@@ -29,8 +30,12 @@ constexpr const char* passwordVariable = "PFAND_SAVE_PASSWORD";
 constexpr const char* usageText =
     "usage: pfand save [OPTIONS] COMMAND\n"
     "  list                     every key of the save folder with its JSON value\n"
+    "  keys                     the game's keys in save order, each with its type\n"
+    "  check                    every game key: its type and JSON value, or why it is\n"
+    "                           missing or unreadable (status 1 unless all are readable)\n"
     "  get KEY                  the JSON value saved under KEY\n"
-    "  set KEY TYPE VALUE       saves VALUE under KEY in the encoded form\n"
+    "  set KEY [TYPE] VALUE     saves VALUE under KEY in the encoded form; TYPE may be\n"
+    "                           left out for a game key, and must be its type\n"
     "  decode FILE              the JSON text inside FILE\n"
     "  encode TYPE VALUE FILE   writes VALUE to FILE in the encoded form\n"
     "TYPE is bool, int, long, float or text; a text VALUE is taken as it is, and --null\n"
@@ -73,7 +78,10 @@ public:
         format_ = {true, *password};
 
         if (command == "list" && w.size() == 1) return list();
+        if (command == "keys" && w.size() == 1) return keys();
+        if (command == "check" && w.size() == 1) return check();
         if (command == "get" && w.size() == 2) return get(w[1]);
+        if (command == "set" && w.size() == 3) return setGameKey(w[1], w[2]);
         if (command == "set" && w.size() == 4) return set(w[1], w[2], w[3]);
         if (command == "decode" && w.size() == 2) return decode(w[1]);
         if (command == "encode" && w.size() == 4) return encode(w[1], w[2], w[3]);
@@ -145,10 +153,42 @@ private:
             std::string why;
             if (const auto json = readJson(folder / key, why)) {
                 out_ << shown(key) << '\t' << terminalSafe(*json, TextKind::json) << '\n';
+                if (!holdsGameType(key, *json)) status = fileProblem;
             } else {
                 err_ << "pfand save: " << shown(key) << ": " << shown(why) << '\n';
                 status = fileProblem;
             }
+        }
+        return status;
+    }
+
+    int keys() {
+        for (const auto& row : persistence::savedKeys()) out_ << row.key << '\t' << persistence::typeName(row.variable) << '\n';
+        return succeeded;
+    }
+
+    // What the game would read at its next start, key by key in save order.
+    int check() {
+        persistence::recoverSaveFolderOnce();
+        int status = succeeded;
+        for (const auto& row : persistence::savedKeys()) {
+            const std::string key(row.key);
+            const auto type = persistence::typeName(row.variable);
+            const auto path = SaveStore::pathOf(key);
+            if (platform::checkPath(path).state == platform::PathState::absent) {
+                out_ << key << '\t' << type << "\tmissing\n";
+                status = fileProblem;
+                continue;
+            }
+            std::string why;
+            const auto json = readJson(path, why);
+            if (!json) {
+                out_ << key << '\t' << type << "\tunreadable: " << shown(why) << '\n';
+                status = fileProblem;
+                continue;
+            }
+            out_ << key << '\t' << type << '\t' << terminalSafe(*json, TextKind::json) << '\n';
+            if (!holdsGameType(key, *json)) status = fileProblem;
         }
         return status;
     }
@@ -161,13 +201,46 @@ private:
         if (check.state == platform::PathState::unknown) return problem(check.error);
         if (check.state == platform::PathState::absent)
             return problem("no value is saved under key \"" + key + "\" (" + path.string() + ")");
-        return print(path);
+        std::string why;
+        const auto json = readJson(path, why);
+        if (!json) return problem(path.string() + ": " + why);
+        out_ << terminalSafe(*json, TextKind::json) << '\n';
+        return holdsGameType(key, *json) ? succeeded : fileProblem;
     }
 
     int set(const std::string& key, const std::string& type, const std::string& value) {
         if (key.empty()) return usage("a key must not be empty");
+        // A game key written with another type would read as its default in the game.
+        if (const auto* row = persistence::findSavedKey(key); row && jsonOfArgument(type, value).json &&
+                                                               type != persistence::typeName(row->variable))
+            return usage("the game reads key \"" + key + "\" as " + std::string(persistence::typeName(row->variable)) +
+                         ", not as " + type);
         persistence::recoverSaveFolderOnce();
         return write(type, value, SaveStore::pathOf(key));
+    }
+
+    int setGameKey(const std::string& key, const std::string& value) {
+        const auto* row = persistence::findSavedKey(key);
+        if (!row) return usage("\"" + key + "\" is not a game key: give its TYPE");
+        persistence::recoverSaveFolderOnce();
+        return write(std::string(persistence::typeName(row->variable)), value, SaveStore::pathOf(key));
+    }
+
+    // False, with a message, when a game key's file holds JSON the game would not
+    // read as the key's type (it would start from the type's default).
+    bool holdsGameType(const std::string& key, const std::string& json) {
+        const auto* row = persistence::findSavedKey(key);
+        if (!row) return true;
+        const bool fits = std::visit(
+            [&json](auto* where) {
+                using T = std::remove_pointer_t<decltype(where)>;
+                return persistence::readJsonAs<T>(json).outcome == persistence::JsonRead<T>::Outcome::value;
+            },
+            row->variable);
+        if (!fits)
+            err_ << "pfand save: " << key << ": the game reads this key as " << persistence::typeName(row->variable)
+                 << " and would use the default instead of " << terminalSafe(json, TextKind::json) << '\n';
+        return fits;
     }
 
     int decode(const std::string& file) {

@@ -1,7 +1,7 @@
 #include "bank/Bankauszahlen.h"
 
 #include "bank/amount_slider.h"
-#include "bank/money_math.h"
+#include "core/money_math.h"
 #include "core/Stats.h"
 
 void Bankauszahlen::describe(platform::Describer<Bankauszahlen>& d) {
@@ -16,5 +16,5 @@ void Bankauszahlen::update() { bank::followAmountSlider(Auszahlenslider, Auszahl
 void Bankauszahlen::click() {
     const std::int64_t amount = bank::heldAmount(Auszahlungsbetrag, Stats::BankGeld);
     Stats::BankGeld -= amount;
-    Stats::Geld = bank::saturatingAdd(Stats::Geld, amount);
+    Stats::Geld = core::saturatingAdd(Stats::Geld, amount);
 }

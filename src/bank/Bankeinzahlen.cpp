@@ -1,7 +1,7 @@
 #include "bank/Bankeinzahlen.h"
 
 #include "bank/amount_slider.h"
-#include "bank/money_math.h"
+#include "core/money_math.h"
 #include "core/Stats.h"
 #include "platform/debug_log.h"
 
@@ -16,7 +16,7 @@ void Bankeinzahlen::update() { bank::followAmountSlider(Einzahlenslider, Einzahl
 
 void Bankeinzahlen::click() {
     const std::int64_t amount = bank::heldAmount(Einzahlungsbetrag, Stats::Geld);
-    const std::int64_t newBalance = bank::saturatingAdd(Stats::BankGeld, amount);
+    const std::int64_t newBalance = core::saturatingAdd(Stats::BankGeld, amount);
     if (newBalance > kDepositCap) {
         platform::log::error("Bank");
         return;

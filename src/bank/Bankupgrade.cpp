@@ -1,6 +1,7 @@
 #include "bank/Bankupgrade.h"
 
 #include "core/Stats.h"
+#include "core/saturating.h"
 #include "platform/ui_handles.h"
 
 void Bankupgrade::describe(platform::Describer<Bankupgrade>& d) {
@@ -48,19 +49,19 @@ void Bankupgrade::offerDelux() {
 // The unlock thresholds lie below the prices, so an open upgrade may still be unaffordable.
 void Bankupgrade::BankupgradeNormal1() {
     if (Stats::BankGeld < kPremiumPrice) return;
-    Stats::BankLevel += 1;
+    core::addSaturating(Stats::BankLevel, 1);
     Stats::BankGeld -= kPremiumPrice;
     Premiumupgradate = true;
 }
 
 void Bankupgrade::BankupgradeDelux1() {
     if (Stats::BankGeld < kDeluxPrice) return;
-    Stats::BankLevel += 1;
+    core::addSaturating(Stats::BankLevel, 1);
     Stats::BankGeld -= kDeluxPrice;
     Deluxupgradate = true;
 }
 
 void Bankupgrade::BankupgradeAD() {
-    Stats::BankLevel += 1;
+    core::addSaturating(Stats::BankLevel, 1);
     Premiumupgradate = true;
 }

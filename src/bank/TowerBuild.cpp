@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "bank/money_math.h"
+#include "core/money_math.h"
 #include "core/Stats.h"
 #include "core/number_text.h"
 #include "platform/debug_log.h"
@@ -122,13 +122,13 @@ void TowerBuild::Kaufen() {
     if (!band) return;
     if (Stats::Geld < band->price) return;
     Stats::Geld -= band->price;
-    Etagenanzahl += 1;
+    core::addSaturating(Etagenanzahl, 1);
     if (band->logLine) platform::log::info(band->logLine);
 }
 
 void TowerBuild::Einkommen() {
     startRoutine(kPeriodSeconds, [this] {
-        Stats::Geld = bank::saturatingAdd(Stats::Geld, Verdienst);
+        core::addSaturating(Stats::Geld, Verdienst);
         wieder = false;
     });
 }

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "bank/money_math.h"
+#include "core/money_math.h"
 #include "core/Stats.h"
 #include "core/number_text.h"
 #include "platform/debug_log.h"
@@ -63,7 +63,7 @@ void Zinsscript::payInterest() {
     wasbekommen = std::round(ZinsGeld);
     // A tier beyond the table keeps its last rate, so the balance can grow
     // without end; it stops at the int64 limit instead of overflowing.
-    Stats::BankGeld = bank::saturatingAdd(Stats::BankGeld, bank::clampedWholeEuros(wasbekommen));
+    Stats::BankGeld = core::saturatingAdd(Stats::BankGeld, core::clampedWholeEuros(wasbekommen));
     platform::log::info(core::doubleText(ZinsGeld));
     wiederStarten = true;
 }

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "bank/money_math.h"
+#include "core/money_math.h"
 #include "core/number_text.h"
 #include "platform/ui_handles.h"
 
 namespace bank {
 
 void followAmountSlider(platform::Slider* slider, std::int64_t& amount, platform::Label* amountText, std::int64_t source) {
-    if (slider) amount = sliderAmount(slider->value());
+    if (slider) amount = core::sliderAmount(slider->value());
     platform::setText(amountText, core::euroText(amount));
     if (slider) slider->setMaximum(static_cast<float>(source));
 }

@@ -3,6 +3,7 @@
 #include "core/Stats.h"
 #include "core/levelmanager.h"
 #include "core/number_text.h"
+#include "core/saturating.h"
 #include "core/wrapping.h"
 #include "platform/debug_log.h"
 #include "platform/open_link.h"
@@ -68,7 +69,7 @@ void Aktionxy::Klicklevel() {
     platform::log::info(core::integerText(bekommenxp));
 }
 
-void Aktionxy::Geldmehr() { core::addTo(Stats::Geld, std::int64_t{20}); }
+void Aktionxy::Geldmehr() { core::addSaturating(Stats::Geld, 20); }
 
 void Aktionxy::Discord() {
     if (communityLink_.empty()) {

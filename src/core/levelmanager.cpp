@@ -1,7 +1,7 @@
 #include "core/levelmanager.h"
 
 #include "core/number_text.h"
-#include "core/wrapping.h"
+#include "core/saturating.h"
 #include "platform/ui_handles.h"
 
 void levelmanager::describe(platform::Describer<levelmanager>& d) {
@@ -32,7 +32,7 @@ void levelmanager::fillBar() {
 // and a comparison with a value that is not a number never raises the level.
 void levelmanager::raiseLevelWhenFull() {
     if (!(Prozentfülle >= benötigteXP)) return;
-    core::addTo(Level, 1);
+    core::addSaturating(Level, 1);
     benötigteXP += 50;
     XP = 0;
 }

@@ -4,6 +4,7 @@
 
 #include "core/Stats.h"
 #include "core/levelmanager.h"
+#include "core/saturating.h"
 #include "core/wrapping.h"
 #include "platform/ui_handles.h"
 
@@ -12,7 +13,7 @@ namespace {
 // A job checks nothing: working on an empty stomach drives the vitals below
 // zero, and the status step turns that into lost life.
 void work(std::int64_t cash, std::int32_t cost, float experience) {
-    core::addTo(Stats::Geld, cash);
+    core::addSaturating(Stats::Geld, cash);
     core::addTo(Stats::MomentanesHunger, -cost);
     core::addTo(Stats::MomentaneEnergy, -cost);
     levelmanager::XP += experience;

@@ -21,7 +21,9 @@
 #include "items/ClosedBetaEvent.h"
 #include "items/Inventorymanage.h"
 #include "items/codemanager.h"
+#include "persistence/savesystem.h"
 #include "persistence/spaeterstart.h"
+#include "platform/localization_component.h"
 #include "services/AchievementRow.h"
 #include "services/AchievementsScreen.h"
 #include "services/AdvertCard.h"
@@ -31,6 +33,8 @@
 #include "services/LeaderboardScreen.h"
 #include "services/MusicScript.h"
 #include "services/PlayGamesController.h"
+#include "services/Sprachenwechsel.h"
+#include "services/Sprachespeicher.h"
 #include "services/UIController.h"
 
 namespace game {
@@ -67,6 +71,7 @@ platform::ComponentRegistry buildRegistry() {
     PFAND_COMPONENT(ClosedBetaEvent);
     PFAND_COMPONENT(codemanager);
     // Persistence
+    PFAND_COMPONENT(savesystem);
     PFAND_COMPONENT(spaeterstart);
     // Services
     PFAND_COMPONENT(PlayGamesController);
@@ -80,6 +85,10 @@ platform::ComponentRegistry buildRegistry() {
     PFAND_COMPONENT(Adssystem);
     // The house advert service's card, not a game component.
     PFAND_COMPONENT(AdvertCard);
+    PFAND_COMPONENT(Sprachespeicher);
+    PFAND_COMPONENT(Sprachenwechsel);
+    // Platform
+    r.add<platform::Localization>("Localization");
 #undef PFAND_COMPONENT
     return r;
 }

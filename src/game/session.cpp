@@ -1,8 +1,11 @@
 #include "game/session.h"
 
 #include "game/components.h"
+#include "persistence/save_worker.h"
+#include "persistence/savesystem.h"
 #include "platform/debug_log.h"
 #include "platform/game_services.h"
+#include "platform/localization_component.h"
 #include "platform/settings.h"
 
 namespace game {
@@ -18,16 +21,20 @@ Session::Session(std::filesystem::path assetsDir, ClockKind clock) : assetsDir_(
     const auto scenes = assetsDir_ / "scenes";
     loop_ = std::make_unique<platform::FrameLoop>(components(), *clock_,
                                                   std::vector<std::filesystem::path>{scenes / "signin.json", scenes / "game.json"});
-    // Captions follow the first language until a language is chosen.
-    loop_->onSceneLoaded = [this](platform::Scene& scene) {
-        if (languages_.size() > 0) languages_.apply(scene, 0);
+    // A scene with a localization component sets its own captions; any other
+    // (a sign-in scene without one) shows the first language.
+    loop_->onSceneLoaded = [](platform::Scene& scene) {
+        for (platform::Component* component : scene.components())
+            if (dynamic_cast<platform::Localization*>(component)) return;
+        const auto& languages = platform::languageTables();
+        if (languages.size() > 0) languages.apply(scene, 0);
     };
 }
 
 std::optional<std::string> Session::start() {
     platform::setAssetsDir(assetsDir_);
     if (auto problem = platform::settings().loadFile(assetsDir_ / "settings.json")) return problem;
-    if (auto problem = languages_.loadFolder(assetsDir_ / "lang")) return problem;
+    if (auto problem = platform::languageTables().loadFolder(assetsDir_ / "lang")) return problem;
     // After the settings: the provider takes the player's name from them.
     platform::setGameServices(platform::makeDeviceGameServices());
     const int first = loop_->sceneExists(kSignInScene) ? kSignInScene : kGameScene;
@@ -36,6 +43,17 @@ std::optional<std::string> Session::start() {
     std::string message = "the scene could not be loaded:";
     for (const auto& error : errors) message += "\n  " + error.text();
     return message;
+}
+
+void Session::quit() {
+    if (platform::Scene* scene = loop_->scene()) {
+        for (platform::Component* component : scene->components()) {
+            auto* saver = dynamic_cast<savesystem*>(component);
+            // Before its start step nothing is loaded yet: saving would overwrite the save.
+            if (saver && saver->started()) saver->Save();
+        }
+    }
+    persistence::SaveWorker::instance().wait();
 }
 
 void Session::runFrame() {

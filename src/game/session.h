@@ -26,10 +26,18 @@ public:
     platform::Clock& clock() { return *clock_; }
     // Null with a real clock.
     platform::VirtualClock* virtualClock() { return virtualClock_; }
-    const platform::LanguageTables& languages() const { return languages_; }
+    const platform::LanguageTables& languages() const { return platform::languageTables(); }
 
     // One frame of 1/60 s of virtual time (or of real time as it passed).
     void runFrame();
+
+    // The quit hook: every front end calls it once when the game ends (the
+    // window closed, the runner's quit, the end of a script, SIGTERM or SIGINT
+    // seen by the main loop; never from a signal handler). In the game scene,
+    // once its save system has started, it saves the whole state and waits until
+    // the files are in place, so that a quit keeps what an autosave would have
+    // kept. Call it on the main thread, between frames; calling it again saves again.
+    void quit();
 
     static constexpr int kSignInScene = 0;
     static constexpr int kGameScene = 1;
@@ -38,7 +46,6 @@ private:
     std::filesystem::path assetsDir_;
     std::unique_ptr<platform::Clock> clock_;
     platform::VirtualClock* virtualClock_ = nullptr;
-    platform::LanguageTables languages_;
     std::unique_ptr<platform::FrameLoop> loop_;
 };
 

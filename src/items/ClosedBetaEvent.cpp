@@ -1,6 +1,7 @@
 #include "items/ClosedBetaEvent.h"
 
 #include "core/Stats.h"
+#include "core/saturating.h"
 #include "core/number_text.h"
 #include "platform/ui_handles.h"
 
@@ -47,25 +48,25 @@ void ClosedBetaEvent::update() {
 
 void ClosedBetaEvent::HoboKopf() {
     platform::hide(Hobo1);
-    ++SecretHobosanzahl;
+    core::addSaturating(SecretHobosanzahl, 1);
     Eventhobo = true;
 }
 
 void ClosedBetaEvent::HoboKopf2() {
     platform::hide(Hobo2);
-    ++SecretHobosanzahl;
+    core::addSaturating(SecretHobosanzahl, 1);
     Eventhobo2 = true;
 }
 
 void ClosedBetaEvent::NOADErsterreward() {
-    Stats::Geld += 5'000;
+    core::addSaturating(Stats::Geld, 5'000);
     platform::hide(ErsterColllect2);
     platform::hide(ErsterColllectAD2);
     Ersterrewardgenommen = true;
 }
 
 void ClosedBetaEvent::NOADZweiterreward() {
-    Stats::Geld += 10'000;
+    core::addSaturating(Stats::Geld, 10'000);
     platform::hide(ZweiterColllect2);
     platform::hide(ZweiterColllectAD2);
     Zweiterrewardgenommen = true;

@@ -1,6 +1,7 @@
 #include "items/codemanager.h"
 
 #include "core/Stats.h"
+#include "core/saturating.h"
 #include "platform/debug_log.h"
 #include "platform/settings.h"
 #include "services/PlayGamesController.h"
@@ -46,7 +47,7 @@ void codemanager::klick() {
         Quirlerstmal = false;
     }
     if (matches(greetingbag_) && Greetingbagerstmal) {
-        Stats::Geld += 100;
+        core::addSaturating(Stats::Geld, 100);
         Greetingbagerstmal = false;
     }
     // The flag goes whether or not the service takes the unlock (signed out, say).

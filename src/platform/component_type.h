@@ -69,6 +69,9 @@ public:
     std::vector<FieldInfo> fields;
     std::vector<OperationInfo> operations;
     std::vector<ValueInfo> values;
+    // Start steps of such components run before every other start step of the
+    // same frame (the save system's load must come before anyone reads a saved value).
+    bool startsFirst = false;
 
     const FieldInfo* field(std::string_view fieldName) const;
     const OperationInfo* operation(std::string_view operationName) const;
@@ -129,6 +132,10 @@ public:
         }
         type_.fields.push_back(std::move(info));
     }
+
+    // This class's start step runs before the start steps of all other classes in
+    // the same frame; among such classes the scene order holds.
+    void startFirst() { type_.startsFirst = true; }
 
     void operation(std::string name, void (T::*op)()) {
         type_.operations.push_back({std::move(name), ArgumentKind::none,

@@ -16,10 +16,12 @@ std::string_view levelName(LogLevel level) {
 }
 
 void RecordingLogSink::write(LogLevel level, std::string_view text) {
+    std::lock_guard lock(mutex_);
     lines_.push_back({level, std::string(text)});
 }
 
 std::vector<LogLine> RecordingLogSink::takeNew() {
+    std::lock_guard lock(mutex_);
     std::vector<LogLine> fresh(lines_.begin() + static_cast<std::ptrdiff_t>(taken_), lines_.end());
     taken_ = lines_.size();
     return fresh;
@@ -30,6 +32,7 @@ bool RecordingLogSink::contains(LogLevel level, std::string_view text) const {
 }
 
 int RecordingLogSink::count(LogLevel level, std::string_view text) const {
+    std::lock_guard lock(mutex_);
     return static_cast<int>(std::count_if(lines_.begin(), lines_.end(), [&](const LogLine& line) {
         return line.level == level && line.text == text;
     }));

@@ -4,10 +4,11 @@
 // designed against; sinks decide where lines go (terminal, recorder for tests).
 //
 // Safe to call from any thread: adding and removing sinks and writing lines take one
-// process-wide lock, and sinks are called under it, one line at a time (so a sink,
-// the recording one included, needs no lock of its own). A sink must not write to
-// the log itself.
+// process-wide lock, and sinks are called under it, one line at a time (so a sink
+// needs no lock for its writes; the recording one locks its reads, which may come
+// from another thread). A sink must not write to the log itself.
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,13 +35,17 @@ struct LogLine {
 class RecordingLogSink final : public LogSink {
 public:
     void write(LogLevel level, std::string_view text) override;
+    // Only while no other thread logs (tests, after waiting for a save).
     const std::vector<LogLine>& lines() const { return lines_; }
-    // Lines written since the last call, then forgets them.
+    // Lines written since the last call, then forgets them. This and the counts
+    // may run while another thread logs (the game's save worker): they read under
+    // the sink's own lock.
     std::vector<LogLine> takeNew();
     bool contains(LogLevel level, std::string_view text) const;
     int count(LogLevel level, std::string_view text) const;
 
 private:
+    mutable std::mutex mutex_;
     std::vector<LogLine> lines_;
     std::size_t taken_ = 0;
 };

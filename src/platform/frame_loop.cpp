@@ -66,15 +66,22 @@ void FrameLoop::runFrame() {
 }
 
 void FrameLoop::startNewlyActive() {
-    // Index loop: a start step may not add components, but stay safe if it does.
-    const auto& components = scene_->components();
-    for (std::size_t i = 0; i < components.size(); ++i) {
-        Component* component = components[i];
-        if (!component->active()) continue;
-        if (component->started()) continue;
-        component->markStarted();
-        component->start();
-        if (!scene_ || pendingScene_) return;
+    // Two passes: the classes that start first (the save system loading the
+    // game), then every other one, so that each start step sees loaded values.
+    // An object that a first start step shows (the language panel of a new
+    // game) starts in the second pass of the same frame.
+    for (bool firstPass : {true, false}) {
+        // Index loop: a start step may not add components, but stay safe if it does.
+        const auto& components = scene_->components();
+        for (std::size_t i = 0; i < components.size(); ++i) {
+            Component* component = components[i];
+            if (firstPass && !component->type().startsFirst) continue;
+            if (!component->active()) continue;
+            if (component->started()) continue;
+            component->markStarted();
+            component->start();
+            if (!scene_ || pendingScene_) return;
+        }
     }
 }
 

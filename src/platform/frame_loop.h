@@ -31,8 +31,9 @@ public:
     bool sceneExists(int index) const;
 
     // One frame at the clock's current time: a pending scene switch, start
-    // steps of newly active components, per-frame steps, due routines, then
-    // what services posted to the main thread (platform/main_thread.h).
+    // steps of newly active components (those of classes that start first
+    // before all others: see Describer::startFirst), per-frame steps, due
+    // routines, then what services posted to the main thread (platform/main_thread.h).
     void runFrame();
 
     Scene* scene() const { return scene_.get(); }

@@ -4,6 +4,7 @@
 
 #include "platform/debug_log.h"
 #include "platform/json_text.h"
+#include "platform/settings.h"
 
 namespace platform {
 
@@ -25,6 +26,8 @@ std::string withLineBreaks(std::string_view text) {
 }  // namespace
 
 std::optional<std::string> LanguageTables::loadFolder(const std::filesystem::path& dir) {
+    tables_.clear();
+    loaded_ = true;
     const auto listFile = dir / "languages.json";
     std::string problem;
     auto list = readJsonFile(listFile, problem);
@@ -41,6 +44,12 @@ std::optional<std::string> LanguageTables::loadFolder(const std::filesystem::pat
         // Each screen keeps its texts in a file of its own: lang/<code>/<screen>.json.
         const auto folder = dir / table.code;
         std::error_code error;
+        if (!std::filesystem::is_directory(folder, error)) {
+            log::warning("language \"" + table.code + "\" has no folder " + folder.string());
+            table.missing = true;
+            tables_.push_back(std::move(table));
+            continue;
+        }
         std::vector<std::filesystem::path> files;
         // Stepped with an error code: a range-for's step would throw on a read error.
         for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
@@ -67,17 +76,43 @@ const LanguageTable* LanguageTables::table(int index) const {
 }
 
 bool LanguageTables::apply(Scene& scene, int index) const {
+    std::vector<SceneObject*> captioned;
+    scene.forEachObject([&captioned](SceneObject& object) {
+        if (!object.captionKey.empty()) captioned.push_back(&object);
+    });
+    return apply(captioned, index);
+}
+
+bool LanguageTables::apply(const std::vector<SceneObject*>& captioned, int index) const {
     const LanguageTable* chosen = table(index);
     if (!chosen) {
-        log::error("no language table with index " + std::to_string(index));
+        log::error("no language table with index " + std::to_string(index) + " (there are " + std::to_string(tables_.size()) +
+                   "); the captions stay as they are");
         return false;
     }
-    scene.forEachObject([chosen](SceneObject& object) {
-        if (object.captionKey.empty()) return;
-        auto it = chosen->texts.find(object.captionKey);
-        object.caption = it != chosen->texts.end() ? it->second : object.captionKey;
-    });
+    if (chosen->missing) {
+        log::error("the language table \"" + chosen->code + "\" (index " + std::to_string(index) +
+                   ") is missing; the captions stay as they are");
+        return false;
+    }
+    for (SceneObject* object : captioned) {
+        auto it = chosen->texts.find(object->captionKey);
+        object->caption = it != chosen->texts.end() ? it->second : object->captionKey;
+    }
     return true;
+}
+
+LanguageTables& languageTables() {
+    static LanguageTables tables;
+    return tables;
+}
+
+const LanguageTables& loadedLanguageTables() {
+    LanguageTables& tables = languageTables();
+    if (!tables.loaded()) {
+        if (auto problem = tables.loadFolder(assetsDir() / "lang")) log::error(*problem);
+    }
+    return tables;
 }
 
 }  // namespace platform

@@ -108,6 +108,7 @@ set Canvas/Essen/Apfel colour=red
 TEST_F(HeadlessRunner, PressesButtonsByPathOrByTheirCall) {
     const RunResult run = runScript(R"(frames 2
 log
+press Canvas/Spracheauswählen/Sprache0
 press Essenshop.Apfel
 set Stats.Geld 10
 press Canvas/Main/Menu/ZumEssen
@@ -122,6 +123,7 @@ log
               "info game services: client activated\n"
               "info game services: local player signed in\n"
               "info Logged in successfully!\n"
+              "info Gibt es nicht!\n"
               "error: no button taking input calls Essenshop.Apfel (button \"Canvas/Essen/Apfel\" is hidden)\n"
               "Stats.Geld = 9\n"
               "Essenshop.NudelnKnopf = shown=true active=true pressable=false\n"
@@ -242,6 +244,7 @@ TEST_F(HeadlessRunner, WatchesAnEventAdvertOnTheHouseCardAndPrintsTheServices) {
     // The first frame signs in; the game scene starts with the second.
     const RunResult run = runScript(R"(frames 2
 log
+press Canvas/Spracheauswählen/Sprache0
 print Adverts
 wait 2
 print Adverts
@@ -268,6 +271,7 @@ log
               "info game services: client activated\n"
               "info game services: local player signed in\n"
               "info Logged in successfully!\n"
+              "info Gibt es nicht!\n"
               "Adverts = initialised=true test=false ready=none loading=EventSkip1,EventSkip2,EventSkip3,rewardedVideo showing=none\n"
               "Adverts = initialised=true test=false ready=EventSkip1,EventSkip2,EventSkip3,rewardedVideo showing=none\n"
               "Adverts = initialised=true test=false ready=EventSkip2,EventSkip3,rewardedVideo loading=EventSkip1 showing=EventSkip1 (30 s left)\n"

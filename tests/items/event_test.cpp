@@ -33,6 +33,7 @@ TEST_F(Event, AFreshGameShowsNoHeadsFoundAndOpensNoCollectButton) {
 
 TEST_F(Event, TheSecondHeadFoundFirstOpensTheFirstReward) {
     frames(1);
+    chooseFirstLanguage();
     press("Canvas/Main/Hobo2");
     EXPECT_EQ(event().SecretHobosanzahl, 1);
     EXPECT_TRUE(ClosedBetaEvent::Eventhobo2);
@@ -44,6 +45,7 @@ TEST_F(Event, TheSecondHeadFoundFirstOpensTheFirstReward) {
 
 TEST_F(Event, BothHeadsInOneRunOpenTheFirstThenTheSecondReward) {
     frames(1);
+    chooseFirstLanguage();
     press("Canvas/Main/Hobo2");
     frames(1);
     press("Canvas/Main/Menu/ZumEssen");
@@ -96,6 +98,7 @@ TEST_F(Event, EachRewardAddsItsCashAndHidesItsTwoButtons) {
 
 TEST_F(Event, TheFirstCollectButtonTakesItsRewardOnce) {
     frames(1);
+    chooseFirstLanguage();
     press("Canvas/Main/Hobo2");
     frames(1);
     openScreen("Canvas/Event");

@@ -29,7 +29,9 @@ TEST(Restart, QuirlIsAcceptedAgainAfterARestart) {
     const auto dir = std::filesystem::temp_directory_path() / ("pfand-items-restart-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     // The wait lets an autosave write whatever it keeps before the program ends.
+    // The first run is a new game: its language panel is put away as a press would.
     const std::string script = R"(frames 2
+set Canvas/Spracheauswählen shown=false
 set Canvas/Codes shown=true
 frames 1
 type Canvas/Codes/Codefeld Quirl

@@ -103,6 +103,24 @@ TEST_F(FrameLoopTest, FramesWhileARoutineWaitsAskForNoMemory) {
     EXPECT_EQ(loop.routineCount(), 1u);
 }
 
+// A class that starts first starts before the others of the same frame, whatever
+// the scene order; what its start step shows starts in that frame too.
+TEST(FrameLoopStartOrder, ClassesThatStartFirstRunBeforeEveryOtherStartStep) {
+    platform::VirtualClock clock;
+    platform::FrameLoop loop{probe::registry(), clock, {}};
+    auto result = platform::loadSceneText(R"({"name": "s", "objects": [
+        {"name": "A", "components": [{"type": "Probe"}]},
+        {"name": "Hidden", "shown": false, "components": [{"type": "Probe"}]},
+        {"name": "B", "components": [{"type": "Early", "fields": {"panel": "Hidden"}}]},
+        {"name": "C", "components": [{"type": "Probe"}]}]})",
+                                          "order.json", ".", probe::registry(), &loop);
+    ASSERT_TRUE(result.scene);
+    loop.adoptScene(std::move(result.scene));
+    clock.advance(platform::kFrameStep);
+    loop.runFrame();
+    EXPECT_EQ(probe::Probe::startOrder, (std::vector<std::string>{"Early B", "Probe A", "Probe Hidden", "Probe C"}));
+}
+
 TEST(FrameLoopScenes, LoadingBySceneIndexReplacesTheSceneAndKeepsProcessWideValues) {
     const auto dir = std::filesystem::temp_directory_path() / ("pfand-scenes-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);

@@ -12,6 +12,8 @@ class Probe final : public platform::Component {
 public:
     static inline int createdCount = 0;
     static inline int paidCount = 0;
+    // Start steps of Probe and Early in the order they ran.
+    static inline std::vector<std::string> startOrder;
 
     Probe() { ++createdCount; }
 
@@ -52,6 +54,7 @@ public:
     void start() override {
         ++starts;
         updatesAtStart = updates;
+        startOrder.push_back("Probe " + object().name());
     }
     void update() override { ++updates; }
 
@@ -70,11 +73,26 @@ public:
     static void describe(platform::Describer<Other>&) {}
 };
 
+// Starts before every other class, as the save system does; shows its panel then.
+class Early final : public platform::Component {
+public:
+    platform::Panel* panel = nullptr;
+    static void describe(platform::Describer<Early>& d) {
+        d.startFirst();
+        d.field("panel", &Early::panel);
+    }
+    void start() override {
+        Probe::startOrder.push_back("Early " + object().name());
+        if (panel) panel->show();
+    }
+};
+
 inline const platform::ComponentRegistry& registry() {
     static const platform::ComponentRegistry r = [] {
         platform::ComponentRegistry built;
         built.add<Probe>("Probe");
         built.add<Other>("Other");
+        built.add<Early>("Early");
         return built;
     }();
     return r;

@@ -53,6 +53,36 @@ TEST(ShippedScenes, EveryCaptionKeyHasATextInEveryLanguage) {
     }
 }
 
+// The language panel and the settings screen offer one button per table, in the
+// order of languages.json, and the game ships German, English and French.
+TEST(ShippedScenes, EveryLanguageHasItsButtonsInTableOrder) {
+    platform::LanguageTables languages;
+    ASSERT_FALSE(languages.loadFolder(kAssets / "lang"));
+    ASSERT_EQ(languages.size(), 3u);
+    EXPECT_EQ(languages.table(0)->code, "de");
+    EXPECT_EQ(languages.table(1)->code, "en");
+    EXPECT_EQ(languages.table(2)->code, "fr");
+    auto result = platform::loadSceneFile(kAssets / "scenes" / "game.json", game::components());
+    ASSERT_TRUE(result.scene);
+    for (const char* section : {"Canvas/Spracheauswählen", "Canvas/Einstellungen/Sprache"}) {
+        for (std::size_t i = 0; i < languages.size(); ++i) {
+            const std::string path = std::string(section) + "/Sprache" + std::to_string(i);
+            auto* button = dynamic_cast<platform::Button*>(result.scene->find(path));
+            ASSERT_TRUE(button) << path;
+            EXPECT_EQ(button->captionKey, "language." + languages.table(static_cast<int>(i))->code) << path;
+            bool loadsIt = false, setsIt = false;
+            for (const auto& binding : button->bindings()) {
+                if (binding.action != platform::Binding::Action::call || binding.intArgument != static_cast<int>(i)) continue;
+                const auto& op = binding.component->type().operations[binding.operation];
+                loadsIt |= op.name == "loadLanguage";
+                setsIt |= op.name == "Zahlsetzt";
+            }
+            EXPECT_TRUE(loadsIt && setsIt) << path;
+        }
+        EXPECT_FALSE(result.scene->find(std::string(section) + "/Sprache" + std::to_string(languages.size()))) << section;
+    }
+}
+
 TEST(ShippedScenes, ObjectsLieWithinThePortraitCanvas) {
     for (const auto& file : shippedScenes()) {
         auto result = platform::loadSceneFile(file, game::components());

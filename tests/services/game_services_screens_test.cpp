@@ -217,6 +217,7 @@ TEST_F(GameServicesScreens, TheSettingsScreenIsReachedFromTheMenuAndDrivesTheMus
     standIn();
     loadGameScene();
     frames(1);
+    chooseFirstLanguage();
     press("Canvas/Main/Menu/ZuDenEinstellungen");
     ASSERT_TRUE(object("Canvas/Einstellungen").active());
     EXPECT_FALSE(object("Canvas/Main").shown());

@@ -44,6 +44,8 @@ protected:
         install(std::move(settings));
         loadGameScene();
         frames(1);
+        // A new game opens on the language panel; after an autosave the game continues.
+        if (object("Canvas/Spracheauswählen").active()) chooseFirstLanguage();
         wait(2);
         player().setMute(false);
         if (!player().isPlaying()) player().play();

@@ -3,10 +3,15 @@
 // Each test runs in a fresh process, so process-wide values start fresh.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 
 #include "game/components.h"
+#include "persistence/SaveStore.h"
+#include "persistence/save_worker.h"
+#include "platform/settings.h"
 #include "platform/clock.h"
 #include "platform/debug_log.h"
 #include "platform/frame_loop.h"
@@ -17,8 +22,21 @@ namespace testing_support {
 
 class SceneFixture : public ::testing::Test {
 protected:
-    SceneFixture() { platform::log::addSink(log); }
-    ~SceneFixture() override { platform::log::removeSink(log); }
+    // The game scene's save system reads and writes the data folder: each test
+    // gets an empty one of its own, and a password, so nothing touches a player's save.
+    SceneFixture() {
+        platform::log::addSink(log);
+        std::string pattern = (std::filesystem::temp_directory_path() / "pfand-scene-XXXXXX").string();
+        dataDir = ::mkdtemp(pattern.data());
+        platform::setDataDir(dataDir);
+        SaveStore::setPassword("TestPass01");
+    }
+    ~SceneFixture() override {
+        persistence::SaveWorker::instance().wait();
+        platform::log::removeSink(log);
+        std::error_code ec;
+        std::filesystem::remove_all(dataDir, ec);
+    }
 
     // Builds the scene from text and makes it current (as scene index); fails the test on errors.
     platform::Scene& load(const std::string& json, int index = 1) {
@@ -35,10 +53,8 @@ protected:
                                               game::components(), &loop);
         for (const auto& error : result.errors) ADD_FAILURE() << error.text();
         if (!result.scene) throw std::runtime_error("game scene did not load");
+        // Its localization component puts the first language's captions on when it is created.
         loop.adoptScene(std::move(result.scene), 1);
-        platform::LanguageTables languages;
-        if (auto problem = languages.loadFolder(std::filesystem::path(PFAND_TEST_ASSETS_DIR) / "lang")) ADD_FAILURE() << *problem;
-        languages.apply(*loop.scene(), 0);
         return *loop.scene();
     }
 
@@ -95,6 +111,10 @@ protected:
     bool logged(platform::LogLevel level, const std::string& text) const { return log->contains(level, text); }
     int loggedCount(platform::LogLevel level, const std::string& text) const { return log->count(level, text); }
 
+    // A new game opens on the language panel; its first button starts the game.
+    void chooseFirstLanguage() { press("Canvas/Spracheauswählen/Sprache0"); }
+
+    std::filesystem::path dataDir;
     platform::VirtualClock clock;
     // Knows the shipped scenes, so that a load by index (sign-in to game) works.
     platform::FrameLoop loop{game::components(), clock,

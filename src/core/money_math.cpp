@@ -1,9 +1,9 @@
-#include "bank/money_math.h"
+#include "core/money_math.h"
 
 #include <cmath>
 #include <limits>
 
-namespace bank {
+namespace core {
 
 namespace {
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
@@ -25,10 +25,4 @@ std::int64_t sliderAmount(float value) {
     return clampedWholeEuros(std::nearbyint(static_cast<double>(value)));
 }
 
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
-    if (b > 0 && a > kMax - b) return kMax;
-    if (b < 0 && a < kMin - b) return kMin;
-    return a + b;
-}
-
-}  // namespace bank
+}  // namespace core

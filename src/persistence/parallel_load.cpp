@@ -1,0 +1,43 @@
+#include "persistence/parallel_load.h"
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+
+namespace persistence {
+
+namespace {
+LoadedKey readKey(const SavedKey& row) {
+    return std::visit(
+        [&row](auto* where) {
+            using T = std::remove_pointer_t<decltype(where)>;
+            auto result = SaveStore::TryLoad<T>(row.key);
+            return LoadedKey{SavedValue(std::move(result.value)), result.status, std::move(result.problem)};
+        },
+        row.variable);
+}
+}  // namespace
+
+std::vector<LoadedKey> readSavedKeys() {
+    const auto& keys = savedKeys();
+    std::vector<LoadedKey> results(keys.size());
+    std::atomic<std::size_t> next{kFirstStartKey + 1};
+    auto work = [&] {
+        for (std::size_t i = next++; i < keys.size(); i = next++) results[i] = readKey(keys[i]);
+    };
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t helpers = std::min(cores, keys.size()) - 1;
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    // A thread that cannot be made leaves its share to the others.
+    try {
+        for (std::size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
+    } catch (const std::system_error&) {
+    }
+    work();
+    for (auto& thread : threads) thread.join();
+    return results;
+}
+
+}  // namespace persistence

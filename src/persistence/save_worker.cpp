@@ -1,0 +1,58 @@
+#include "persistence/save_worker.h"
+
+#include <string>
+
+#include "platform/debug_log.h"
+
+namespace persistence {
+
+std::vector<SavedValue> takeSnapshot() {
+    std::vector<SavedValue> values;
+    values.reserve(kSavedKeyCount);
+    for (const SavedKey& row : savedKeys()) values.push_back(valueOf(row.variable));
+    return values;
+}
+
+bool saveSnapshot(const std::vector<SavedValue>& values) {
+    const auto& keys = savedKeys();
+    SaveStore::Batch batch;
+    for (std::size_t i = 0; i < keys.size() && i < values.size(); ++i) {
+        const bool saved = std::visit([&](const auto& value) { return SaveStore::Save(keys[i].key, value); }, values[i]);
+        if (!saved) {
+            // The store has named the cause; a batch with a failed file puts none in place.
+            platform::log::error("savesystem: the autosave stopped at key \"" + std::string(keys[i].key) +
+                                 "\"; the next autosave tries again");
+            batch.commit();
+            return false;
+        }
+        if (i + 1 == kKeysBeforeSavedLine) platform::log::info("Gespeichert");
+    }
+    if (batch.commit()) return true;
+    platform::log::error("savesystem: the autosave could not put its files in place; the next autosave tries again");
+    return false;
+}
+
+SaveWorker& SaveWorker::instance() {
+    static SaveWorker worker;
+    return worker;
+}
+
+SaveWorker::~SaveWorker() { wait(); }
+
+void SaveWorker::submit(std::vector<SavedValue> values) {
+    std::lock_guard lock(mutex_);
+    if (thread_.joinable()) thread_.join();
+    thread_ = std::thread([this, values = std::move(values)] { lastSucceeded_ = saveSnapshot(values); });
+}
+
+void SaveWorker::wait() {
+    std::lock_guard lock(mutex_);
+    if (thread_.joinable()) thread_.join();
+}
+
+bool SaveWorker::lastSaveSucceeded() {
+    wait();
+    return lastSucceeded_;
+}
+
+}  // namespace persistence

@@ -1,0 +1,51 @@
+#pragma once
+// Writes the game's saved keys off the main thread. The main thread takes the
+// values of one frame (a snapshot, cheap) and hands them over; a worker thread
+// encodes them (the key derivation of every file is the slow part) and puts
+// them in place as one store batch. One save runs at a time: a new one waits
+// for the one before, and so does quitting.
+//
+//   persistence::SaveWorker::instance().submit(persistence::takeSnapshot());
+//   persistence::SaveWorker::instance().wait();  // before any other store call
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "persistence/save_keys.h"
+
+namespace persistence {
+
+// The value of every saved key now, in table order.
+std::vector<SavedValue> takeSnapshot();
+
+// Saves the values (table order) as one batch on the calling thread: keys 1 to
+// 21, "Gespeichert", the rest. Stops at the first key that cannot be saved,
+// with an error naming it, and then leaves every file as it was. True when all
+// were put in place.
+bool saveSnapshot(const std::vector<SavedValue>& values);
+
+class SaveWorker {
+public:
+    // The process's one writer of the save folder.
+    static SaveWorker& instance();
+    // Waits for a save in flight. The front ends wait through Session::quit()
+    // before the process ends, so this finds nothing to wait for.
+    ~SaveWorker();
+
+    // Waits for the save in flight, then starts saving values on a worker thread.
+    void submit(std::vector<SavedValue> values);
+    // Returns when no save is in flight; the main thread calls it before any
+    // store access of its own.
+    void wait();
+    // Whether the last finished save put every key in place (true before the first).
+    bool lastSaveSucceeded();
+
+private:
+    SaveWorker() = default;
+
+    std::mutex mutex_;  // guards thread_ against a wait from another thread
+    std::thread thread_;
+    bool lastSucceeded_ = true;
+};
+
+}  // namespace persistence

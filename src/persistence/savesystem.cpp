@@ -1,0 +1,105 @@
+#include "persistence/savesystem.h"
+
+#include "persistence/SaveStore.h"
+#include "persistence/parallel_load.h"
+#include "persistence/save_keys.h"
+#include "persistence/save_worker.h"
+#include "platform/debug_log.h"
+#include "platform/ui_handles.h"
+
+namespace {
+std::string quoted(std::string_view key) { return "\"" + std::string(key) + "\""; }
+
+// The type's default of the key's variable: false, 0, 0.0 or a missing text.
+persistence::SavedValue defaultOf(const persistence::SavedVariable& variable) {
+    return std::visit([](auto* where) { return persistence::SavedValue(std::remove_pointer_t<decltype(where)>{}); }, variable);
+}
+}  // namespace
+
+void savesystem::describe(platform::Describer<savesystem>& d) {
+    d.startFirst();
+    d.value("ersterstart", &ersterstart);
+    d.value("interger", &interger);
+    d.field("wiederStarten", &savesystem::wiederStarten);
+    d.field("Spracheauswählen", &savesystem::Spracheauswählen);
+    d.field("Main", &savesystem::Main);
+    d.field("locali", &savesystem::locali);
+    d.field("Hinweis", &savesystem::Hinweis);
+    d.operation("Save", &savesystem::Save);
+    d.operation("load", &savesystem::load);
+    d.operation("Zahlsetzt", &savesystem::Zahlsetzt);
+}
+
+void savesystem::start() {
+    // A save of an earlier run of this scene may still be writing.
+    persistence::SaveWorker::instance().wait();
+    SaveStore::setEncoding(true);
+    if (SaveStore::Exists(persistence::savedKeys()[persistence::kFirstStartKey].key)) {
+        platform::log::info("Jo Exsistiert!");
+        load();
+        return;
+    }
+    platform::show(Spracheauswählen);
+    platform::hide(Main);
+    platform::log::info("Gibt es nicht!");
+}
+
+void savesystem::update() {
+    if (!wiederStarten) return;
+    Autosave();
+    wiederStarten = false;
+}
+
+void savesystem::Autosave() {
+    // Re-armed whether or not the save succeeds, so saving resumes once the
+    // cause (a full disk, a read-only folder) has gone.
+    startRoutine(kPeriodSeconds, [this] {
+        Save();
+        wiederStarten = true;
+    });
+}
+
+void savesystem::Save() { persistence::SaveWorker::instance().submit(persistence::takeSnapshot()); }
+
+void savesystem::load() {
+    persistence::SaveWorker::instance().wait();
+    const auto& keys = persistence::savedKeys();
+    auto loaded = persistence::readSavedKeys();
+    keptAside_.clear();
+    apply(keys[persistence::kLanguageKey], loaded[persistence::kLanguageKey]);
+    if (locali) {
+        locali->loadLanguage(interger);
+        locali->refreshBindings();
+    }
+    for (std::size_t i = persistence::kLanguageKey + 1; i < keys.size(); ++i) apply(keys[i], loaded[i]);
+    if (!keptAside_.empty()) platform::show(Hinweis);
+}
+
+// A key that is not there, or cannot be read, gives its type's default.
+void savesystem::apply(const persistence::SavedKey& row, const persistence::LoadedKey& result) {
+    switch (result.status) {
+        case LoadStatus::loaded: persistence::assign(row.variable, result.value); return;
+        case LoadStatus::missing:
+            platform::log::warning("savesystem: key " + quoted(row.key) + " does not exist; using the default value");
+            break;
+        case LoadStatus::damaged:
+            platform::log::warning("savesystem: key " + quoted(row.key) + " cannot be read (" + result.problem +
+                                   "); using the default value");
+            keepAside(row.key);
+            break;
+    }
+    persistence::assign(row.variable, defaultOf(row.variable));
+}
+
+// The damaged file goes where the next autosave cannot overwrite it.
+void savesystem::keepAside(std::string_view key) {
+    if (auto where = SaveStore::KeepAside(key)) {
+        platform::log::warning("savesystem: the unreadable file of key " + quoted(key) + " was kept as " + where->string());
+        keptAside_.push_back(std::string(key));
+    } else {
+        platform::log::error("savesystem: the unreadable file of key " + quoted(key) +
+                             " could not be moved aside; the next autosave replaces it");
+    }
+}
+
+void savesystem::Zahlsetzt(std::int32_t Zahl) { interger = Zahl; }

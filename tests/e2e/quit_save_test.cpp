@@ -1,0 +1,86 @@
+// The real game saves when it ends: at quit, at the end of its script, and on
+// SIGTERM or SIGINT; so a quit within the first minute keeps a new game.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "persistence/SaveStore.h"
+#include "persistence/save_keys.h"
+#include "platform/settings.h"
+#include "support/child_process.h"
+
+namespace {
+
+class QuitSave : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "pfand-quit-XXXXXX").string();
+        dir_ = ::mkdtemp(pattern.data());
+        platform::settings().loadFile(std::filesystem::path(PFAND_TEST_ASSETS_DIR) / "settings.json");
+        platform::setDataDir(dir_ / "data");
+        SaveStore::setEncoding(true);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    testing_support::ChildProcess start() {
+        return testing_support::ChildProcess({PFAND_BINARY, "--headless", "--data-dir", (dir_ / "data").string()});
+    }
+
+    std::string runScript(const std::string& script) {
+        std::ofstream(dir_ / "script.txt") << script;
+        testing_support::ChildProcess game(
+            {PFAND_BINARY, "--headless", "--data-dir", (dir_ / "data").string(), "--script", (dir_ / "script.txt").string()});
+        const int status = game.wait();
+        EXPECT_TRUE(WIFEXITED(status)) << game.output;
+        return game.output;
+    }
+
+    std::int64_t savedCash() { return SaveStore::Load<std::int64_t>("Geld3.txt"); }
+    bool everyKeySaved() {
+        for (const auto& row : persistence::savedKeys())
+            if (SaveStore::TryLoad<SaveStore::Text>(row.key).status == LoadStatus::missing) return false;
+        return true;
+    }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(QuitSave, TheEndOfAScriptSavesAndTheNextStartContinuesTheGame) {
+    runScript("frames 2\nset Stats.Geld 777\nframes 5\n");
+    EXPECT_TRUE(everyKeySaved());
+    EXPECT_EQ(savedCash(), 777);
+    const std::string next = runScript("frames 2\nlog\nprint Stats.Geld\n");
+    EXPECT_NE(next.find("info Jo Exsistiert!"), std::string::npos) << next;
+    EXPECT_NE(next.find("Stats.Geld = 777"), std::string::npos) << next;
+}
+
+TEST_F(QuitSave, QuitSavesWhatTheGameHoldsThen) {
+    runScript("frames 2\nset Stats.Geld 778\nquit\nset Stats.Geld 1\n");
+    EXPECT_EQ(savedCash(), 778);
+}
+
+TEST_F(QuitSave, AStopSignalEndsTheGameWithASave) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        auto game = start();
+        const std::string cash = std::to_string(500 + signal);
+        game.send("frames 2\nset Stats.Geld " + cash + "\nprint Stats.Geld\n");
+        ASSERT_TRUE(game.waitFor("Stats.Geld = " + cash)) << game.output;
+        game.signal(signal);
+        const int status = game.wait();
+        EXPECT_TRUE(WIFEXITED(status)) << signal;
+        EXPECT_EQ(savedCash(), 500 + signal) << signal;
+    }
+}
+
+TEST_F(QuitSave, AStopSignalDuringALongWaitStopsBetweenFrames) {
+    auto game = start();
+    game.send("frames 2\nset Stats.Geld 4242\nprint Stats.Geld\nwait 100000\n");
+    ASSERT_TRUE(game.waitFor("Stats.Geld = 4242")) << game.output;
+    game.signal(SIGTERM);
+    EXPECT_TRUE(WIFEXITED(game.wait()));
+    EXPECT_EQ(savedCash(), 4242);
+}
+
+}  // namespace

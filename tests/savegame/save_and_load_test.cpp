@@ -1,0 +1,285 @@
+// The game's save and load on the real scene: a first start, a continued one, and
+// saves that go wrong.
+#include <sys/resource.h>
+
+#include <csignal>
+#include <limits>
+
+#include "bank/Bankupgrade.h"
+#include "bank/TowerBuild.h"
+#include "core/Stats.h"
+#include "core/levelmanager.h"
+#include "items/ClosedBetaEvent.h"
+#include "items/Inventorymanage.h"
+#include "savegame_fixture.h"
+#include "services/MusicScript.h"
+#include "services/Sprachespeicher.h"
+
+namespace {
+
+using savegame_testing::SaveGame;
+using savegame_testing::sampleValue;
+using platform::LogLevel;
+
+TEST_F(SaveGame, AFirstStartShowsTheLanguagePanelAndSavesEveryKeyAMinuteLater) {
+    loadGameScene();
+    frames(1);
+    EXPECT_TRUE(object("Canvas/Spracheauswählen").active());
+    EXPECT_FALSE(object("Canvas/Main").shown());
+    EXPECT_TRUE(logged(LogLevel::info, "Gibt es nicht!"));
+    // The new game's vitals are full: the fill step sits on the language panel.
+    EXPECT_EQ(Stats::MomentanesLeben, Stats::MaxLeben);
+    EXPECT_EQ(Stats::MomentaneEnergy, Stats::MaxEnergy);
+
+    wait(59);
+    EXPECT_FALSE(saved("erst.txt"));
+    wait(1.1);
+    for (const auto& row : persistence::savedKeys()) EXPECT_TRUE(saved(row.key)) << row.key;
+    EXPECT_TRUE(read<bool>("erst.txt"));
+    EXPECT_EQ(read<std::int32_t>("Sprache.txt"), 0);  // no button pressed yet
+    EXPECT_EQ(loggedCount(LogLevel::info, "Gespeichert"), 1);
+    EXPECT_FALSE(loggedError());
+}
+
+TEST_F(SaveGame, ALanguageButtonChoosesSavesAndShowsTheGame) {
+    loadGameScene();
+    frames(1);
+    EXPECT_EQ(label("Canvas/Main/Titel").caption, "Auf der Straße");
+    press("Canvas/Spracheauswählen/Sprache1");
+    EXPECT_EQ(savesystem::interger, 1);
+    EXPECT_EQ(Sprachespeicher::Sprache, 1);
+    EXPECT_FALSE(object("Canvas/Spracheauswählen").shown());
+    EXPECT_TRUE(object("Canvas/Main").active());
+    EXPECT_EQ(label("Canvas/Main/Titel").caption, "On the street");
+    wait(61);
+    EXPECT_EQ(read<std::int32_t>("Sprache.txt"), 1);
+}
+
+TEST_F(SaveGame, TheSettingsScreenChangesTheLanguageLater) {
+    writeSave();
+    writeKey("Sprache.txt", std::int32_t{0});
+    loadGameScene();
+    frames(1);
+    press("Canvas/Main/Menu/ZuDenEinstellungen");
+    press("Canvas/Einstellungen/Sprache/Sprache2");
+    EXPECT_EQ(savesystem::interger, 2);
+    EXPECT_EQ(label("Canvas/Einstellungen/Titel").caption, "Paramètres");
+    wait(61);
+    EXPECT_EQ(read<std::int32_t>("Sprache.txt"), 2);
+}
+
+TEST_F(SaveGame, AContinuedStartHasEveryValueInPlaceBeforeTheFirstFrame) {
+    writeSave();
+    writeKey("Sprache.txt", std::int32_t{2});
+    loadSaveOnlyScene();
+    frames(1);
+    EXPECT_TRUE(logged(LogLevel::info, "Jo Exsistiert!"));
+    const auto& keys = persistence::savedKeys();
+    for (std::size_t i = persistence::kLanguageKey + 1; i < keys.size(); ++i)
+        EXPECT_EQ(persistence::valueOf(keys[i].variable), sampleValue(i)) << keys[i].key;
+    EXPECT_EQ(savesystem::interger, 2);
+    EXPECT_EQ(label("Titel").caption, "Dans la rue");
+    for (const auto& line : log->lines()) EXPECT_NE(line.level, LogLevel::warning) << line.text;
+}
+
+// A start step that comes before the save system in the scene still runs after the
+// load: here the fill step, which then replaces the loaded vitals with full ones.
+TEST_F(SaveGame, TheLoadComesBeforeEveryOtherStartStep) {
+    writeSave();
+    load(R"({"name": "game", "objects": [
+        {"name": "Vorher", "components": [{"type": "spaeterstart"}]},
+        {"name": "Systeme", "components": [{"type": "savesystem"}]}]})");
+    frames(1);
+    EXPECT_EQ(Stats::MomentanesLeben, Stats::MaxLeben);
+    EXPECT_EQ(Stats::Geld, std::get<std::int64_t>(sampleValue(5)));
+}
+
+TEST_F(SaveGame, AContinuedGameKeepsItsLoadedVitalsAndOpensOnTheMainScreen) {
+    writeSave();
+    writeKey("Sprache.txt", std::int32_t{0});
+    loadGameScene();
+    frames(1);
+    EXPECT_EQ(Stats::MomentanesLeben, std::get<std::int32_t>(sampleValue(4)));
+    EXPECT_EQ(Stats::MomentanesHunger, std::get<std::int32_t>(sampleValue(3)));
+    EXPECT_EQ(Stats::MomentaneEnergy, std::get<std::int32_t>(sampleValue(2)));
+    EXPECT_TRUE(object("Canvas/Main").active());
+    EXPECT_FALSE(object("Canvas/Spracheauswählen").shown());
+}
+
+TEST_F(SaveGame, InventoryHeadsAndTowerAreBackFromTheFirstFrame) {
+    writeSave();
+    writeKey("Sprache.txt", std::int32_t{0});
+    writeKey("Hoboday.txt", true);
+    writeKey("OpenBeta5.txt", true);
+    writeKey("ClosedBeta2.txt", false);
+    writeKey("Eventhobo_3.txt", true);
+    writeKey("Eventhobo2_3.txt", true);
+    writeKey("Namehaben", true);
+    writeKey("Name", SaveStore::Text{"Hochhaus"});
+    writeKey("Etagen", std::int32_t{7});
+    loadGameScene();
+    frames(1);
+    EXPECT_TRUE(object("Canvas/Inventar/Slot1/Hoboday").shown());
+    EXPECT_TRUE(object("Canvas/Inventar/Slot5/OpenBeta_5").shown());
+    EXPECT_FALSE(object("Canvas/Inventar/Slot2/ClosedBeta_2").shown());
+    EXPECT_FALSE(object("Canvas/Main/Hobo2").shown());
+    EXPECT_FALSE(object("Canvas/Essen/Hobo1").shown());
+    EXPECT_EQ(the<ClosedBetaEvent>().SecretHobosanzahl, 2);
+    EXPECT_EQ(label("Canvas/Turm/Entgültigername").text(), "Hochhaus");
+    EXPECT_EQ(label("Canvas/Turm/Etagenanzahltext").text(), "7");
+}
+
+TEST_F(SaveGame, AMissingKeyReadsAsItsTypesDefaultNotItsStartValue) {
+    writeSave("Geld3.txt");
+    loadSaveOnlyScene();
+    frames(1);
+    EXPECT_EQ(Stats::Geld, 0);  // its start value is 1
+    EXPECT_EQ(warningsNaming("Geld3.txt"), 1u);
+    EXPECT_EQ(Stats::BankGeld, std::get<std::int64_t>(sampleValue(6)));  // the load went on
+}
+
+TEST_F(SaveGame, TheBankTierStartsAgainWhileTheUpgradeFlagsAreRestored) {
+    writeSave();
+    writeKey("Premium3.txt", true);
+    writeKey("Delux3.txt", true);
+    Stats::BankLevel = 2;  // raised by the upgrades in an earlier run
+    Stats::BankLevel = 0;  // a new process starts it again
+    loadSaveOnlyScene();
+    frames(1);
+    EXPECT_TRUE(Bankupgrade::Premiumupgradate);
+    EXPECT_TRUE(Bankupgrade::Deluxupgradate);
+    EXPECT_EQ(Stats::BankLevel, 0);
+}
+
+TEST_F(SaveGame, MissingTextsAreSavedAndLoadedAsMissing) {
+    loadSaveOnlyScene();
+    frames(1);
+    TowerBuild::Name = std::nullopt;
+    Inventorymanage::Namemerken = std::nullopt;
+    the<savesystem>().Save();
+    persistence::SaveWorker::instance().wait();
+    TowerBuild::Name = "x";
+    Inventorymanage::Namemerken = "y";
+    the<savesystem>().load();
+    EXPECT_EQ(TowerBuild::Name, std::nullopt);
+    EXPECT_EQ(Inventorymanage::Namemerken, std::nullopt);
+    EXPECT_EQ(read<SaveStore::Text>("Name"), std::nullopt);
+}
+
+TEST_F(SaveGame, ASavedLanguageIsShownFromTheFirstFrameAndAnUnknownOneLogsAnError) {
+    const struct {
+        std::int32_t saved;
+        const char* title;
+        bool error;
+    } cases[] = {{1, "On the street", false}, {7, "Auf der Straße", true}};
+    for (const auto& c : cases) {
+        writeSave();
+        writeKey("Sprache.txt", c.saved);
+        loadGameScene();
+        frames(1);
+        EXPECT_EQ(label("Canvas/Main/Titel").caption, c.title) << c.saved;
+        EXPECT_EQ(loggedError(), c.error) << c.saved;
+        EXPECT_EQ(savesystem::interger, c.saved);
+        log->takeNew();
+    }
+}
+
+TEST_F(SaveGame, ADamagedKeyIsKeptAsideResetAndNoticedAndTheLoadGoesOn) {
+    writeSave();
+    writeKey("Sprache.txt", std::int32_t{0});
+    writeKey("benötigtxp3.txt", 500.0f);  // far from a level-up in the first frame
+    writeKey("XP3.txt", 3.0f);
+    damage("Level3.txt");
+    loadGameScene();
+    frames(1);
+    EXPECT_EQ(levelmanager::Level, 0);
+    EXPECT_GE(warningsNaming("Level3.txt"), 1u);
+    EXPECT_EQ(levelmanager::XP, 3.0f);  // a later key still loaded
+    EXPECT_EQ(the<savesystem>().keptAside(), std::vector<std::string>{"Level3.txt"});
+    EXPECT_TRUE(object("Canvas/Hinweis").active());
+    EXPECT_FALSE(label("Canvas/Hinweis/Text").caption.empty());
+    EXPECT_NE(label("Canvas/Hinweis/Text").caption, "notice.damaged_save");
+
+    // The damaged file waits in damaged/ and is never overwritten by the autosave.
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(dataDir / "damaged")) kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(kept[0].filename().string().starts_with("Level3.txt."));
+    std::ifstream in(kept[0], std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "\xEF\xBB\xBFnot a save file");
+    press("Canvas/Hinweis/OK");
+    EXPECT_FALSE(object("Canvas/Hinweis").shown());
+    wait(61);
+    EXPECT_EQ(read<std::int32_t>("Level3.txt"), levelmanager::Level);
+}
+
+// RLIMIT_FSIZE stands in for a full disk: every write past 16 bytes fails.
+class FullDisk {
+public:
+    FullDisk() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &previous_);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit tiny = old_;
+        tiny.rlim_cur = 16;
+        setrlimit(RLIMIT_FSIZE, &tiny);
+    }
+    ~FullDisk() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        sigaction(SIGXFSZ, &previous_, nullptr);
+    }
+
+private:
+    rlimit old_{};
+    struct sigaction previous_ {};
+};
+
+TEST_F(SaveGame, AFailedAutosaveNamesTheKeyAndTheNextOneSavesOnceTheDiskHasRoom) {
+    loadGameScene();
+    frames(1);
+    {
+        FullDisk full;
+        wait(61);
+        persistence::SaveWorker::instance().wait();
+    }
+    EXPECT_FALSE(SaveStore::Exists("erst.txt"));
+    bool named = false;
+    for (const auto& line : log->lines())
+        if (line.level == LogLevel::error && line.text.find("\"erst.txt\"") != std::string::npos) named = true;
+    EXPECT_TRUE(named);
+    EXPECT_EQ(loggedCount(LogLevel::info, "Gespeichert"), 0);
+    // The game went on and saving resumes.
+    Stats::Geld = 4711;
+    wait(61);
+    EXPECT_EQ(read<std::int64_t>("Geld3.txt"), 4711);
+    EXPECT_EQ(loggedCount(LogLevel::info, "Gespeichert"), 1);
+}
+
+TEST_F(SaveGame, AnUnusableDataFolderIsReportedAndTheGameGoesOn) {
+    // A file where the folder should be: nothing can be created in it.
+    std::filesystem::remove_all(dataDir);
+    std::ofstream(dataDir) << "in the way";
+    loadGameScene();
+    frames(1);
+    wait(125);
+    EXPECT_TRUE(loggedError());
+    EXPECT_EQ(loggedCount(LogLevel::info, "Gespeichert"), 0);
+    EXPECT_TRUE(the<savesystem>().active());
+    std::filesystem::remove(dataDir);
+    std::filesystem::create_directories(dataDir);
+    wait(61);
+    EXPECT_TRUE(saved("erst.txt"));
+}
+
+TEST_F(SaveGame, AnAutosaveTakesTheValuesOfOneFrame) {
+    loadSaveOnlyScene();
+    frames(1);
+    wait(60);
+    // The routine has taken its values; changes from now on belong to the next save.
+    Stats::Geld = 99;
+    persistence::SaveWorker::instance().wait();
+    EXPECT_EQ(read<std::int64_t>("Geld3.txt"), 1);
+}
+
+}  // namespace
