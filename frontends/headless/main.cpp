@@ -45,9 +45,6 @@ int runSaveTool(const std::vector<std::string>& args) {
     // The tool needs the settings (the save password) and the data folder.
     // Its options are the tool's own, parsed by the tool alone.
     platform::settings().loadFile(platform::assetsDir() / "settings.json");
-    // A file-size limit then makes a write fail with EFBIG, which the tool reports,
-    // instead of ending the process without a word.
-    std::signal(SIGXFSZ, SIG_IGN);
 #ifdef PFAND_HAVE_SAVETOOL
     return savetool::run(args, std::cin, std::cout, std::cerr);
 #else
@@ -176,6 +173,10 @@ int runHeadless(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file-size limit then makes a write fail with EFBIG, which the tool reports and
+    // the autosave logs and tries again like a full disk, instead of ending the
+    // process (and the game with its unsaved minute) without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "save") return runSaveTool({args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "--write-music") {
