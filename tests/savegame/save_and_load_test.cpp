@@ -286,6 +286,25 @@ TEST_F(SaveGame, AnUnusableDataFolderIsReportedAndTheGameGoesOn) {
     EXPECT_TRUE(saved("erst.txt"));
 }
 
+// The first save comes a minute after the first frame; the next routine starts in
+// the frame after a save, so the period is a minute and one frame.
+TEST_F(SaveGame, AutosavesComeEveryMinuteAndOneFrame) {
+    loadSaveOnlyScene();
+    const auto saves = [this] {
+        persistence::SaveWorker::instance().wait();
+        return loggedCount(LogLevel::info, "Gespeichert");
+    };
+    frames(1);
+    frames(3599);
+    EXPECT_EQ(saves(), 0);
+    frames(1);  // 60 s after the first frame
+    EXPECT_EQ(saves(), 1);
+    frames(3600);  // 120 s after the first frame
+    EXPECT_EQ(saves(), 1);
+    frames(1);
+    EXPECT_EQ(saves(), 2);
+}
+
 TEST_F(SaveGame, AnAutosaveTakesTheValuesOfOneFrame) {
     loadSaveOnlyScene();
     frames(1);
