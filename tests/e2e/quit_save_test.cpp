@@ -1,6 +1,7 @@
 // The real game saves when it ends: at quit, at the end of its script, and on
 // SIGTERM or SIGINT; so a quit within the first minute keeps a new game.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -81,6 +82,25 @@ TEST_F(QuitSave, AStopSignalDuringALongWaitStopsBetweenFrames) {
     game.signal(SIGTERM);
     EXPECT_TRUE(WIFEXITED(game.wait()));
     EXPECT_EQ(savedCash(), 4242);
+}
+
+TEST_F(QuitSave, AFileSizeLimitFailsWritesButEndsNothing) {
+    runScript("frames 2\nset Stats.Geld 777\n");
+    ASSERT_EQ(savedCash(), 777);
+    std::ofstream(dir_ / "script.txt") << "frames 2\nset Stats.Geld 5\nwait 61\nframes 2\nlog\n";
+    // No file may grow at all: the game's database and its saves fail to write. Only
+    // the child starts under the limit; this process writes nothing meanwhile.
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit before = limit;
+    limit.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    testing_support::ChildProcess game(
+        {PFAND_BINARY, "--headless", "--data-dir", (dir_ / "data").string(), "--script", (dir_ / "script.txt").string()});
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
+    const int status = game.wait();
+    EXPECT_TRUE(WIFEXITED(status)) << game.output;
+    EXPECT_EQ(savedCash(), 777);
 }
 
 // What the save leaves out (the ceilings, the tier, the lasting shop items, the
