@@ -103,4 +103,45 @@ TEST_F(QuitSave, AFileSizeLimitFailsWritesButEndsNothing) {
     EXPECT_EQ(savedCash(), 777);
 }
 
+// What the save leaves out (the ceilings, the tier, the lasting shop items, the
+// first code, the remembered language button) is back at its start value in the
+// next process, while a saved value comes back. (The level bar's fill is worked
+// out again in every frame, so it cannot carry a change to the autosave.)
+TEST_F(QuitSave, TheValuesOutsideTheSaveStartAgainAtTheNextStart) {
+    const struct {
+        const char* name;
+        const char* changed;
+    } unsaved[] = {
+        {"Stats.MaxLeben", "250"},
+        {"Stats.MaxHunger", "250"},
+        {"Stats.MaxEnergy", "250"},
+        {"Stats.BankLevel", "2"},
+        {"Stats.Haus", "true"},
+        {"Stats.Luftmatraze", "true"},
+        {"Stats.Bett", "true"},
+        {"Aktionxy.bekommenxp", "7"},
+        {"Essenshop.Unlimitedhunger", "true"},
+        {"apotehke.Unlimitedhealth", "true"},
+        {"sleep.Unlimitedsleep", "true"},
+        {"codemanager.Quirlerstmal", "false"},
+        {"Sprachespeicher.Sprache", "2"},
+    };
+    std::string prints;
+    std::string changes;
+    for (const auto& value : unsaved) {
+        prints += std::string("print ") + value.name + "\n";
+        changes += std::string("set ") + value.name + " " + value.changed + "\n";
+    }
+    const std::string first = runScript("frames 2\n" + prints + changes + "set Stats.Geld 4711\nwait 61\n" + prints);
+    const std::string next = runScript("frames 2\n" + prints + "print Stats.Geld\n");
+    for (const auto& value : unsaved) {
+        const std::string changed = std::string(value.name) + " = " + value.changed;
+        EXPECT_NE(first.find(changed), std::string::npos) << first;
+        EXPECT_EQ(next.find(changed), std::string::npos) << next;
+    }
+    // The next process prints the start values the first one printed before its changes.
+    EXPECT_TRUE(first.starts_with(next.substr(0, next.find("Stats.Geld = ")))) << first << "\n---\n" << next;
+    EXPECT_NE(next.find("Stats.Geld = 4711"), std::string::npos) << next;
+}
+
 }  // namespace
