@@ -50,9 +50,6 @@ int runSaveTool(const std::vector<std::string>& args) {
     // The tool needs the settings (the save password) and the data folder.
     // Its options are the tool's own, parsed by the tool alone.
     platform::settings().loadFile(platform::assetsDir() / "settings.json");
-    // A file-size limit then makes a write fail with EFBIG, which the tool reports,
-    // instead of ending the process without a word.
-    std::signal(SIGXFSZ, SIG_IGN);
 #ifdef PFAND_HAVE_SAVETOOL
     return savetool::run(args, std::cin, std::cout, std::cerr);
 #else
@@ -167,9 +164,10 @@ int runHeadless(const Options& options) {
         return finish(session, runner.run(next, "> "));
     }
     // Read whole before the first line runs: a folder, or a read that fails half
-    // way, must not pass for a short script that succeeded.
+    // way, must not pass for a short script that succeeded. A pipe (a script made on
+    // the fly) is read to its end like a file.
     std::string text;
-    if (platform::FileResult read = platform::readWholeFile(options.script, text); !read.ok()) {
+    if (platform::FileResult read = platform::readToEnd(options.script, text); !read.ok()) {
         std::cerr << "pfand: cannot read script " << options.script << " (" << read.error << ")\n";
         return 1;
     }
@@ -180,6 +178,10 @@ int runHeadless(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file-size limit then makes a write fail with EFBIG, which the tool reports and
+    // the autosave logs and tries again like a full disk, instead of ending the
+    // process (and the game with its unsaved minute) without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "save") return runSaveTool({args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "--write-music") {

@@ -53,9 +53,17 @@ bool parseWhole(std::string_view text, N& value) {
 ScriptRunner::ScriptRunner(game::Session& session, std::ostream& out)
     : session_(session), out_(out), log_(std::make_shared<platform::RecordingLogSink>()) {
     platform::log::addSink(log_);
+    // A scene the game itself switches to (the game scene after sign-in) can fail to
+    // load too: that fails the command whose frames it happened in.
+    session_.loop().onSceneErrors = [this](const std::vector<platform::SceneError>& errors) {
+        for (const auto& error : errors) sceneErrors_.push_back(error.text());
+    };
 }
 
-ScriptRunner::~ScriptRunner() { platform::log::removeSink(log_); }
+ScriptRunner::~ScriptRunner() {
+    session_.loop().onSceneErrors = nullptr;
+    platform::log::removeSink(log_);
+}
 
 int ScriptRunner::run(std::istream& in, std::string_view prompt) {
     return run(
@@ -252,6 +260,15 @@ void ScriptRunner::runFrames(std::uint64_t count) {
         session_.runFrame();
         if (afterFrame) afterFrame();
     }
+    reportSceneErrors();
+}
+
+void ScriptRunner::reportSceneErrors() {
+    if (sceneErrors_.empty()) return;
+    std::string message = "the scene could not be loaded:";
+    for (const auto& error : sceneErrors_) message += "\n  " + error;
+    sceneErrors_.clear();
+    throw Failure{message};
 }
 
 void ScriptRunner::frames(std::string_view rest) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "game/session.h"
 #include "platform/debug_log.h"
@@ -86,6 +87,7 @@ private:
     bool quit_ = false;
     bool failed_ = false;
     const volatile std::sig_atomic_t* stopFlag_ = nullptr;
+    std::vector<std::string> sceneErrors_;  // of scene switches during the frames run
 };
 
 }  // namespace headless

@@ -10,6 +10,12 @@
 namespace {
 std::string quoted(std::string_view key) { return "\"" + std::string(key) + "\""; }
 
+// Every file the game reads or writes is in the encoded form. The start step turns
+// it on first; Save and load make sure of it too, as both are operations that can
+// be called before the start step (the runner's call), and a load in the plain form
+// would take every encoded file for damaged and move the whole save aside.
+void useEncodedStore() { SaveStore::setEncoding(true); }
+
 // The type's default of the key's variable: false, 0, 0.0 or a missing text.
 persistence::SavedValue defaultOf(const persistence::SavedVariable& variable) {
     return std::visit([](auto* where) { return persistence::SavedValue(std::remove_pointer_t<decltype(where)>{}); }, variable);
@@ -33,7 +39,7 @@ void savesystem::describe(platform::Describer<savesystem>& d) {
 void savesystem::start() {
     // A save of an earlier run of this scene may still be writing.
     persistence::SaveWorker::instance().wait();
-    SaveStore::setEncoding(true);
+    useEncodedStore();
     if (SaveStore::Exists(persistence::savedKeys()[persistence::kFirstStartKey].key)) {
         platform::log::info("Jo Exsistiert!");
         load();
@@ -59,10 +65,17 @@ void savesystem::Autosave() {
     });
 }
 
-void savesystem::Save() { persistence::SaveWorker::instance().submit(persistence::takeSnapshot()); }
+void savesystem::Save() {
+    auto& worker = persistence::SaveWorker::instance();
+    // The worker of the save before reads the switch: set it only once that is done.
+    worker.wait();
+    useEncodedStore();
+    worker.submit(persistence::takeSnapshot());
+}
 
 void savesystem::load() {
     persistence::SaveWorker::instance().wait();
+    useEncodedStore();
     const auto& keys = persistence::savedKeys();
     auto loaded = persistence::readSavedKeys();
     keptAside_.clear();

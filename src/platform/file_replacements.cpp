@@ -179,6 +179,10 @@ FileResult FileReplacements::stage(const std::filesystem::path& path, std::strin
         struct stat target {};
         const bool there = ::fstatat(folder.folder.get(), staged.name.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0;
         if (there && S_ISDIR(target.st_mode)) result = {"cannot replace " + path.string() + ": a folder is in its place"};
+        // A device or socket is no file anyone saved: renaming over it would take it
+        // away from the system (a save tool run as root told to write to /dev/null).
+        if (there && (S_ISCHR(target.st_mode) || S_ISBLK(target.st_mode) || S_ISSOCK(target.st_mode)))
+            result = {"cannot replace " + path.string() + ": a device or socket is in its place"};
         staged.swap = there && S_ISREG(target.st_mode);
         if (result.ok()) result = openSpare(folder.folder.get(), path, staged);
     }

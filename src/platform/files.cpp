@@ -7,15 +7,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
-#include <limits>
 #include <system_error>
+#include <thread>
 
 namespace platform {
 
 namespace {
 
 constexpr std::string_view leftoverMarker = ".tmp-";
+
+// How long a read waits for a save file's lock: far longer than a save holds it.
+constexpr auto lockWaitStep = std::chrono::milliseconds(10);
+constexpr int lockWaitSteps = 200;
 
 FileResult failure(std::string_view what, const std::filesystem::path& path, int errorNumber) {
     return {std::string(what) + " " + path.string() + ": " + std::strerror(errorNumber)};
@@ -87,30 +92,46 @@ void removeFolders(const std::vector<std::filesystem::path>& created) {
 
 namespace {
 
-// Reads a regular file whole; a pipe, device or folder is refused without waiting on
-// it. A save file is read under a shared lock (see below) and only up to maxReadSize.
-FileResult readRegular(const std::filesystem::path& path, std::string& content, bool saveFile) {
+enum class ReadKind {
+    saveFile,  // regular only, up to maxReadSize, under a shared lock
+    dataFile,  // regular only, up to maxDataFileSize
+    stream,    // anything but a folder (a pipe is read to its end), up to maxDataFileSize
+};
+
+// Reads a file whole. A save or data file must be a regular one, so that a pipe,
+// device or folder is refused without waiting on it; a stream is what a user named
+// on purpose (a script from a pipe) and is waited on. A save file is read under a
+// shared lock (see below).
+FileResult readWhole(const std::filesystem::path& path, std::string& content, ReadKind kind) {
     content.clear();
     // Not blocking, so that opening a pipe or a device returns at once and fstat can
     // turn it away; on a regular file the flag changes nothing.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const int blocking = kind == ReadKind::stream ? 0 : O_NONBLOCK;
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | blocking | O_NOCTTY | O_CLOEXEC));
     if (!fd.valid()) return failure("cannot open", path, errno);
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return failure("cannot read", path, errno);
     if (S_ISDIR(info.st_mode)) return {"cannot read " + path.string() + ": it is a folder, not a file"};
-    if (!S_ISREG(info.st_mode)) return {"cannot read " + path.string() + ": not a regular file"};
-    const std::size_t limit = saveFile ? maxReadSize : std::numeric_limits<std::size_t>::max();
+    if (kind != ReadKind::stream && !S_ISREG(info.st_mode)) return {"cannot read " + path.string() + ": not a regular file"};
+    const bool saveFile = kind == ReadKind::saveFile;
+    const std::size_t limit = saveFile ? maxReadSize : maxDataFileSize;
     const auto tooLarge = FileResult{"cannot read " + path.string() + ": larger than " +
-                                     std::to_string(maxReadSize / 1024) + " KiB, far more than a save file holds"};
-    if (static_cast<std::uintmax_t>(info.st_size) > limit) return tooLarge;
+                                     (saveFile ? std::to_string(limit / 1024) + " KiB, far more than a save file holds"
+                                               : std::to_string(limit >> 20) + " MiB, far more than the game reads")};
+    if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > limit) return tooLarge;
     if (saveFile) {
         // Should saves swap this file out and want to rewrite it as a spare while this
         // read is under way, the shared lock makes them take a fresh spare instead. A
-        // file system without locks is read all the same.
-        while (::flock(fd.get(), LOCK_SH) != 0 && errno == EINTR) {
+        // file system without locks is read all the same. A save holds its file's
+        // exclusive lock only for the moment of putting it in place; a lock held for
+        // longer is another program's, and the file is read without waiting for good.
+        for (int waited = 0; ::flock(fd.get(), LOCK_SH | LOCK_NB) != 0;) {
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK || waited++ == lockWaitSteps) break;
+            std::this_thread::sleep_for(lockWaitStep);
         }
     }
-    content.reserve(static_cast<std::size_t>(info.st_size));
+    if (S_ISREG(info.st_mode)) content.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[4096];
     for (;;) {
         ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
@@ -122,7 +143,7 @@ FileResult readRegular(const std::filesystem::path& path, std::string& content, 
         }
         if (got == 0) break;
         content.append(buffer, static_cast<std::size_t>(got));
-        if (content.size() > limit) {  // it grew while being read
+        if (content.size() > limit) {  // it grew while being read, or a stream without end
             content.clear();
             return tooLarge;
         }
@@ -133,11 +154,15 @@ FileResult readRegular(const std::filesystem::path& path, std::string& content, 
 }  // namespace
 
 FileResult readWholeFile(const std::filesystem::path& path, std::string& content) {
-    return readRegular(path, content, true);
+    return readWhole(path, content, ReadKind::saveFile);
 }
 
 FileResult readRegularFile(const std::filesystem::path& path, std::string& content) {
-    return readRegular(path, content, false);
+    return readWhole(path, content, ReadKind::dataFile);
+}
+
+FileResult readToEnd(const std::filesystem::path& path, std::string& content) {
+    return readWhole(path, content, ReadKind::stream);
 }
 
 FileResult moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -21,6 +21,9 @@ struct FileResult {
 // No save file comes near this; anything larger is refused unread rather than
 // loaded into memory (a huge sparse file would otherwise exhaust it).
 inline constexpr std::size_t maxReadSize = std::size_t{1} << 20;
+// The same for every other file the game reads whole (scenes, settings, language
+// tables, scripts): far above any of them, far below what would exhaust memory.
+inline constexpr std::size_t maxDataFileSize = std::size_t{64} << 20;
 
 enum class PathState { absent, present, unknown };
 struct PathCheck {
@@ -43,13 +46,16 @@ FileResult createFolders(const std::filesystem::path& folder, std::vector<std::f
 void removeFolders(const std::vector<std::filesystem::path>& created);
 
 // Reads the whole file into content (left empty on failure). Only regular files up to
-// maxReadSize are read; a pipe, device or folder is refused without waiting on it.
+// maxReadSize are read; a pipe, device or folder is refused without waiting on it. A
+// file another program keeps locked is read after two seconds without its lock.
 FileResult readWholeFile(const std::filesystem::path& path, std::string& content);
-// The same for data files the game ships (scenes, settings, language tables), without
-// the size limit of a save file: only a regular file is read, so a folder, a FIFO or a
-// device in its place is refused at once instead of hanging or failing deep inside a
-// parser.
+// The same for data files the game ships (scenes, settings, language tables), up to
+// maxDataFileSize: only a regular file is read, so a folder, a FIFO or a device in its
+// place is refused at once instead of hanging or failing deep inside a parser.
 FileResult readRegularFile(const std::filesystem::path& path, std::string& content);
+// A file the user names to be read to its end (a script): a pipe is waited on and read
+// like a regular file, a folder is refused; up to maxDataFileSize.
+FileResult readToEnd(const std::filesystem::path& path, std::string& content);
 
 // Moves what is at from to to, never replacing anything at to; the folders of both
 // are synced so that the move survives a crash.

@@ -26,6 +26,12 @@ constexpr int kMaxIncludeDepth = 16;
 // Deeper trees are no screen anyone draws; the cap keeps every walk over the
 // tree (many of them recursive) far from the end of the stack.
 constexpr int kMaxObjectDepth = 64;
+// Files that include another several times multiply without a cycle: sixteen levels
+// of two includes each read 65,536 files. These caps, far above any real screen, end
+// such a load at once; so does an error count that no one would read to the end.
+constexpr int kMaxIncludes = 10'000;  // include entries read, each repeat counted
+constexpr std::size_t kMaxObjects = 1'000'000;
+constexpr std::size_t kMaxErrors = 100;
 
 // One file as includes name it: the same file reached by two spellings is the same.
 std::filesystem::path fileIdentity(const std::filesystem::path& path) {
@@ -90,13 +96,24 @@ private:
     }
 
     void fail(const Origin& origin, std::string problem) {
+        if (stopped_) return;
         errors_.push_back({origin.file, origin.objectPath, std::move(problem)});
+        if (errors_.size() >= kMaxErrors)
+            stop(origin, "more than " + std::to_string(kMaxErrors) + " errors; the rest of the scene is not read");
+    }
+
+    // Ends the walk over the scene: nothing more is read or reported.
+    void stop(const Origin& origin, std::string why) {
+        if (stopped_) return;
+        errors_.push_back({origin.file, origin.objectPath, std::move(why)});
+        stopped_ = true;
     }
 
     // An entry of an "objects" or "children" list: an object, or an include of
     // another file that holds one object or a list of them. depth counts the
     // includes on the way here, level the objects above the entry.
     void buildEntry(const json& entry, SceneObject* parent, const std::string& file, int depth, int level) {
+        if (stopped_) return;
         const std::string where = parent ? parent->path() : "";
         if (!entry.is_object()) {
             fail({file, where}, "a child entry must be a JSON object");
@@ -118,6 +135,11 @@ private:
         const std::string name = entry["include"].get<std::string>();
         const std::filesystem::path identity = fileIdentity(baseDir_ / name);
         if (reportCycle(identity, name, {file, where})) return;
+        if (++includesRead_ > kMaxIncludes) {
+            stop({file, where}, "a scene reads at most " + std::to_string(kMaxIncludes) +
+                                    " included files (a file included again counts again)");
+            return;
+        }
         if (depth >= kMaxIncludeDepth) {
             fail({file, where}, "includes nest deeper than " + std::to_string(kMaxIncludeDepth) + " files");
             return;
@@ -172,6 +194,10 @@ private:
         }
         if ((parent && parent->child(name)) || (!parent && scene_->find(name))) {
             fail(origin, "two objects with this path");
+            return;
+        }
+        if (++objects_ > kMaxObjects) {
+            stop(origin, "a scene holds at most " + std::to_string(kMaxObjects) + " objects");
             return;
         }
         ObjectKind kind = ObjectKind::panel;
@@ -515,6 +541,9 @@ private:
     std::filesystem::path baseDir_;
     std::vector<IncludedFile> includeChain_;  // the root file, then each include on the way to the entry
     std::set<std::string> reportedCycles_;  // each as the files on its chain
+    int includesRead_ = 0;
+    std::size_t objects_ = 0;
+    bool stopped_ = false;  // a cap was reached
     const ComponentRegistry& registry_;
     FrameLoop* loop_;
     Scene* scene_ = nullptr;

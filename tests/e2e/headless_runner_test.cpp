@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -178,6 +179,34 @@ TEST_F(HeadlessRunner, SaysWhenTheScriptCannotBeRead) {
         EXPECT_EQ(run.status, 1) << script;
         EXPECT_NE(run.output.find("pfand: cannot read script " + script.string()), std::string::npos) << run.output;
     }
+}
+
+TEST_F(HeadlessRunner, AScriptFromAPipeOrLongerThanASaveFileRuns) {
+    // A long generated script: far more than a save file may hold.
+    std::string script = "frames 2\n";
+    while (script.size() <= (std::size_t{1} << 20) + 1) script += "# the same line again and again\n";
+    script += "print Stats.Geld\n";
+    const RunResult longScript = runScript(script);
+    EXPECT_EQ(longScript.status, 0) << longScript.output;
+    EXPECT_EQ(longScript.output, "Stats.Geld = 1\n");
+
+    ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+    const RunResult piped = runWith("--script '" + (dir_ / "pipe").string() + "' & echo 'print Stats.Geld' > '" +
+                                    (dir_ / "pipe").string() + "'; wait $!");
+    EXPECT_EQ(piped.status, 0) << piped.output;
+    EXPECT_EQ(piped.output, "Stats.Geld = 1\n");
+}
+
+TEST_F(HeadlessRunner, AGameSceneThatCannotLoadAfterSignInFailsTheRun) {
+    const auto assets = dir_ / "assets";
+    std::filesystem::copy(PFAND_TEST_ASSETS_DIR, assets, std::filesystem::copy_options::recursive);
+    std::ofstream(assets / "scenes" / "game.json") << R"({"objects": [{"name": "Canvas", "layout": [0, 0, 540, 1e309]}]})";
+    std::ofstream(dir_ / "script.txt") << "frames 2\nframes 1\n";
+    const RunResult run = runWith("--assets '" + assets.string() + "' --script '" + (dir_ / "script.txt").string() + "'");
+    EXPECT_EQ(run.status, 1);
+    // Reported once, in the frames it happened in.
+    EXPECT_EQ(run.output.rfind("error: the scene could not be loaded:\n  game.json: not valid JSON", 0), 0u) << run.output;
+    EXPECT_EQ(run.output.find("error:", 1), std::string::npos) << run.output;
 }
 
 TEST_F(HeadlessRunner, OnlyTheTopmostModalObjectTakesInput) {

@@ -1,7 +1,18 @@
 // The platform's file seam as the save store uses it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <future>
 
 #include "persistence/temp_save_folder.h"
 #include "platform/files.h"
@@ -115,6 +126,42 @@ TEST(Files, ReplacementsThatAreDroppedOrFailKeepTheOldFiles) {
     EXPECT_TRUE(std::filesystem::is_directory(etagen));
     EXPECT_EQ(contentOf(name), "old");
     EXPECT_EQ(listedNames(folder.path()), (std::vector<std::string>{"Etagen", "Geld3.txt", "Name"}));
+}
+
+TEST(Files, ADeviceOrSocketAtTheNameIsLeftInPlace) {
+    TempSaveFolder folder;
+    const auto socketPath = folder.path() / "sock";
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.string().size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    std::vector<std::filesystem::path> names{socketPath};
+    // A device node (the /dev/null of a root run) only where this user may make one.
+    if (::mknod((folder.path() / "null").c_str(), S_IFCHR | 0600, ::makedev(1, 3)) == 0) names.push_back(folder.path() / "null");
+    for (const auto& name : names) {
+        const auto result = platform::replaceWholeFile(name, "x");
+        EXPECT_NE(result.error.find("a device or socket is in its place"), std::string::npos) << name << ": " << result.error;
+        EXPECT_FALSE(std::filesystem::is_regular_file(name)) << name;
+    }
+    EXPECT_EQ(listedNames(folder.path()).size(), names.size());
+    ::close(listening);
+}
+
+TEST(Files, AFileAnotherProgramKeepsLockedIsReadAllTheSame) {
+    TempSaveFolder folder;
+    const auto file = folder.path() / "Geld3.txt";
+    ASSERT_TRUE(platform::replaceWholeFile(file, "saved").ok());
+    // A lock of its own open file conflicts with the reader's even in this process.
+    platform::FileDescriptor other(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(other.get(), LOCK_EX), 0);
+    auto read = std::async(std::launch::async, [&file] { return contentOf(file); });
+    const bool done = read.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    other.close();  // lets a reader that waits for good finish, so the test ends either way
+    EXPECT_TRUE(done) << "the read waited for another program's lock";
+    EXPECT_EQ(read.get(), "saved");
 }
 
 TEST(Files, LeftoverNamesAreRecognised) {

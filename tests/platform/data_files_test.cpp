@@ -24,6 +24,11 @@ struct DataFolder : ::testing::Test {
     void write(const fs::path& name, const std::string& text) const { std::ofstream(dir / name) << text; }
     void makeFolder(const fs::path& name) const { fs::create_directories(dir / name); }
     void makeFifo(const fs::path& name) const { ASSERT_EQ(::mkfifo((dir / name).c_str(), 0600), 0); }
+    // Sparse: it takes no room on disk, but reading it whole would exhaust memory.
+    void makeHuge(const fs::path& name) const {
+        std::ofstream(dir / name).put(' ');
+        fs::resize_file(dir / name, std::uintmax_t{64} << 30);
+    }
 };
 
 struct BadFile {
@@ -36,6 +41,7 @@ TEST_F(DataFolder, BadSettingsFilesEndInAMessage) {
     const std::vector<BadFile> cases = {
         {"a folder", [](DataFolder& f) { f.makeFolder("settings.json"); }, "settings.json: it is a folder, not a file"},
         {"a FIFO", [](DataFolder& f) { f.makeFifo("settings.json"); }, "settings.json: not a regular file"},
+        {"64 GiB", [](DataFolder& f) { f.makeHuge("settings.json"); }, "settings.json: larger than 64 MiB"},
         {"a number beyond double", [](DataFolder& f) { f.write("settings.json", R"({"a": 1e309})"); }, "settings.json: not valid JSON"},
         {"nested 100k deep", [](DataFolder& f) { f.write("settings.json", std::string(100'000, '[')); }, "nest deeper than 128 levels"},
         {"not an object", [](DataFolder& f) { f.write("settings.json", "[]"); }, "settings.json: not a JSON object"},
@@ -70,6 +76,12 @@ TEST_F(DataFolder, BadLanguageFilesEndInAMessage) {
              f.makeFifo("lang/de/screen.json");
          },
          "de/screen.json: not a regular file"},
+        {"language file of 64 GiB",
+         [&list](DataFolder& f) {
+             f.write("lang/languages.json", list);
+             f.makeHuge("lang/de/screen.json");
+         },
+         "de/screen.json: larger than 64 MiB"},
         {"language file has a number beyond double",
          [&list](DataFolder& f) {
              f.write("lang/languages.json", list);

@@ -176,6 +176,34 @@ TEST(SceneLoader, ReportsAnIncludeCycleOnceWithItsChain) {
     EXPECT_TRUE(siblings.scene) << allErrors(siblings);
 }
 
+TEST(SceneLoader, IncludesThatMultiplyWithoutACycleEndTheLoadAtOnce) {
+    IncludeFolder folder;
+    // Each level includes the next ten times under its own names: 10^6 files at the
+    // sixth level, without any file including itself.
+    for (int level = 0; level < 6; ++level) {
+        std::string children;
+        for (int copy = 0; copy < 10; ++copy) {
+            children += std::string(copy ? ", " : "") + R"({"name": "c)" + std::to_string(copy) +
+                        R"(", "children": [{"include": "level)" + std::to_string(level + 1) + R"(.json"}]})";
+        }
+        folder.write("level" + std::to_string(level) + ".json", R"({"name": "L", "children": [)" + children + "]}");
+    }
+    folder.write("level6.json", "[]");
+    auto result = load(R"({"objects": [{"include": "level0.json"}]})", folder.dir);
+    EXPECT_FALSE(result.scene);
+    ASSERT_EQ(result.errors.size(), 1u) << allErrors(result);
+    EXPECT_NE(allErrors(result).find("a scene reads at most 10000 included files"), std::string::npos) << allErrors(result);
+}
+
+TEST(SceneLoader, StopsAfterAHundredErrors) {
+    std::string objects;
+    for (int i = 0; i < 100'000; ++i) objects += std::string(i ? ", " : "") + R"({"name": "a/b"})";
+    auto result = load(R"({"objects": [)" + objects + "]}");
+    EXPECT_FALSE(result.scene);
+    ASSERT_EQ(result.errors.size(), 101u);
+    EXPECT_EQ(result.errors.back().text(), "scene.json: a/b: more than 100 errors; the rest of the scene is not read");
+}
+
 TEST(SceneLoader, CapsTheObjectDepthAcrossIncludes) {
     IncludeFolder folder;
     // 60 levels here and 10 in the included file: each file alone is within the
@@ -192,11 +220,14 @@ TEST(SceneLoader, CapsTheObjectDepthAcrossIncludes) {
     EXPECT_TRUE(fits.scene) << allErrors(fits);
 }
 
-TEST(SceneLoader, RefusesAFolderOrAFifoInPlaceOfAFile) {
+TEST(SceneLoader, RefusesAFolderOrAFifoOrAHugeFileInPlaceOfAFile) {
     IncludeFolder folder;
     std::filesystem::create_directories(folder.dir / "folder.json");
     ASSERT_EQ(::mkfifo((folder.dir / "fifo.json").c_str(), 0600), 0);
-    for (const std::string name : {"folder.json", "fifo.json"}) {
+    // Sparse: no room on disk, but read whole it would exhaust memory.
+    folder.write("huge.json", " ");
+    std::filesystem::resize_file(folder.dir / "huge.json", std::uintmax_t{64} << 30);
+    for (const std::string name : {"folder.json", "fifo.json", "huge.json"}) {
         // Opening a FIFO for reading would wait for a writer that never comes.
         auto included = load(R"({"objects": [{"name": "R", "children": [{"include": ")" + name + R"("}]}]})", folder.dir);
         EXPECT_FALSE(included.scene);

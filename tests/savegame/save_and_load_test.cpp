@@ -82,6 +82,20 @@ TEST_F(SaveGame, AContinuedStartHasEveryValueInPlaceBeforeTheFirstFrame) {
     for (const auto& line : log->lines()) EXPECT_NE(line.level, LogLevel::warning) << line.text;
 }
 
+// A fresh process has the plain form in force; a load called before the first frame
+// (the runner's "call savesystem.load") must still read the encoded files, not
+// take every one for damaged and move the whole save aside.
+TEST_F(SaveGame, ALoadBeforeTheStartStepReadsTheEncodedSave) {
+    writeSave();
+    SaveStore::setEncoding(false);
+    loadSaveOnlyScene();
+    the<savesystem>().load();
+    EXPECT_TRUE(SaveStore::encoding());
+    EXPECT_TRUE(the<savesystem>().keptAside().empty());
+    EXPECT_EQ(Stats::Geld, std::get<std::int64_t>(sampleValue(5)));
+    EXPECT_FALSE(std::filesystem::exists(dataDir / "damaged"));
+}
+
 // A start step that comes before the save system in the scene still runs after the
 // load: here the fill step, which then replaces the loaded vitals with full ones.
 TEST_F(SaveGame, TheLoadComesBeforeEveryOtherStartStep) {
@@ -270,6 +284,25 @@ TEST_F(SaveGame, AnUnusableDataFolderIsReportedAndTheGameGoesOn) {
     std::filesystem::create_directories(dataDir);
     wait(61);
     EXPECT_TRUE(saved("erst.txt"));
+}
+
+// The first save comes a minute after the first frame; the next routine starts in
+// the frame after a save, so the period is a minute and one frame.
+TEST_F(SaveGame, AutosavesComeEveryMinuteAndOneFrame) {
+    loadSaveOnlyScene();
+    const auto saves = [this] {
+        persistence::SaveWorker::instance().wait();
+        return loggedCount(LogLevel::info, "Gespeichert");
+    };
+    frames(1);
+    frames(3599);
+    EXPECT_EQ(saves(), 0);
+    frames(1);  // 60 s after the first frame
+    EXPECT_EQ(saves(), 1);
+    frames(3600);  // 120 s after the first frame
+    EXPECT_EQ(saves(), 1);
+    frames(1);
+    EXPECT_EQ(saves(), 2);
 }
 
 TEST_F(SaveGame, AnAutosaveTakesTheValuesOfOneFrame) {

@@ -70,13 +70,16 @@ protected:
             {"name": "Titel", "kind": "label", "caption": "main.title"}]})");
     }
 
+    // Both read the whole log, so they wait for a save still writing to it.
     std::size_t warningsNaming(std::string_view key) const {
+        persistence::SaveWorker::instance().wait();
         std::size_t count = 0;
         for (const auto& line : log->lines())
             if (line.level == platform::LogLevel::warning && line.text.find("\"" + std::string(key) + "\"") != std::string::npos) ++count;
         return count;
     }
     bool loggedError() const {
+        persistence::SaveWorker::instance().wait();
         for (const auto& line : log->lines())
             if (line.level == platform::LogLevel::error) return true;
         return false;
