@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <new>
 #include <vector>
 
@@ -24,6 +25,8 @@
 #include "game/session.h"
 #include "game_window.h"
 #include "platform/music_player.h"
+#include "platform/settings.h"
+#include "script_runner.h"
 
 // Every C++ allocation of the process, to show that the renderer's frame makes none.
 namespace {
@@ -75,8 +78,17 @@ Figures runGame(int frames) {
     Figures figures;
     ImGui::SetAllocatorFunctions(countedAlloc, countedFree);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return figures;
+    // Save files of the run go to a folder of its own, never the player's.
+    char folder[] = "/tmp/pfand-frame-bench-XXXXXX";
+    if (!mkdtemp(folder)) return figures;
+    platform::setDataDir(folder);
     game::Session session(assetsDir, game::ClockKind::virtual_);
     if (session.start()) return figures;
+    // Into the game scene, and past a new game's language question, so the
+    // frames measured are the main screen's.
+    headless::ScriptRunner runner(session, std::cerr);
+    runner.execute("frames 2");
+    runner.execute("press Canvas/Spracheauswählen/Sprache0");
     desktop::WindowLook look;
     if (look.theme.loadFile(assetsDir / "theme.json")) return figures;
     look.glyphs = desktop::glyphRanges(session.languages());
@@ -108,6 +120,7 @@ Figures runGame(int frames) {
     figures.ok = true;
     window.reset();
     SDL_Quit();
+    std::filesystem::remove_all(folder);
     return figures;
 }
 

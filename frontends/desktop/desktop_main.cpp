@@ -141,8 +141,6 @@ std::optional<int> runInWindow(const WindowOptions& options) {
     // A script means what it means in the terminal: links are only logged.
     if (scripted) platform::setLinkOpener(std::make_unique<platform::LoggingLinkOpener>());
     else platform::setLinkOpener(std::make_unique<SdlLinkOpener>());
-    // Before the game scene loads: its music component takes the player when it is created.
-    platform::setMusicPlayer(std::make_unique<SdlMusicPlayer>(gameMusic()));
 
     WindowLook look;
     if (auto problem = look.theme.loadFile(assets / "theme.json")) {
@@ -154,6 +152,12 @@ std::optional<int> runInWindow(const WindowOptions& options) {
         return 1;
     }
     look.pictures = assets / "pictures";
+    // Before the game scene loads: its music component takes the player when it is created.
+    platform::setMusicPlayer(std::make_unique<SdlMusicPlayer>(gameMusic()));
+    struct PlayerRemoval {
+        // The player goes before SDL does, on every way out.
+        ~PlayerRemoval() { platform::setMusicPlayer(nullptr); }
+    } playerRemoval;
 
     game::Session session(assets, scripted ? game::ClockKind::virtual_ : game::ClockKind::real);
     GameWindow* shown = nullptr;
@@ -176,9 +180,6 @@ std::optional<int> runInWindow(const WindowOptions& options) {
     shown = window.get();
     const int status = scripted ? playScript(session, *window, options.script) : playInteractively(session, *window);
     shown = nullptr;
-    // The player and the window go before SDL does.
-    window.reset();
-    platform::setMusicPlayer(nullptr);
     return status;
 }
 

@@ -11,17 +11,21 @@
 namespace desktop {
 
 namespace {
-// The window starts at the canvas size, or smaller, keeping the shape, when the
-// screen is not that tall.
+// The window starts at the canvas size, times the screen's pixel density where
+// the desktop reports it in pixels (X11 on a dense screen), or smaller, keeping
+// the shape, when the screen is not that tall.
 void startSize(int& width, int& height) {
-    width = static_cast<int>(kCanvasWidth);
-    height = static_cast<int>(kCanvasHeight);
+    float scale = 1;
+    float dpi = 0;
+    if (SDL_GetDisplayDPI(0, nullptr, &dpi, nullptr) == 0 && dpi > 0)
+        scale = std::clamp(std::floor(dpi / 96.0f + 0.25f), 1.0f, 3.0f);
     SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.h <= 0) return;
-    const float room = static_cast<float>(usable.h) * 0.95f;
-    if (room >= kCanvasHeight) return;
-    height = static_cast<int>(room);
-    width = static_cast<int>(room * kCanvasWidth / kCanvasHeight);
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
+        const float room = static_cast<float>(usable.h) * 0.95f;
+        scale = std::min(scale, room / kCanvasHeight);
+    }
+    width = static_cast<int>(kCanvasWidth * scale);
+    height = static_cast<int>(kCanvasHeight * scale);
 }
 
 }  // namespace

@@ -2,6 +2,15 @@
 // The look of every scene object, as data (assets/theme.json): colour tokens,
 // one style per object kind and named styles that an object selects. A named
 // style is laid over its object's kind style, so it names only what differs.
+//
+// The file: {"tokens": {NAME: "#rrggbb[aa]"}, "fontSizes": {NAME: px},
+// "background", "letterbox", "modalDim": colour, "lockPicture": name,
+// "lockSize": px, "kinds": {KIND: STYLE}, "styles": {NAME: STYLE}}. A colour is
+// a token, "#rrggbb[aa]" or "none". STYLE keys: fill, border, text, track,
+// barFill, knob, pressedFill (colours); borderWidth, radius, padding,
+// disabledOpacity (numbers); font (a fontSizes name or px); bold, wrap, bar,
+// lock (true/false); align (left, center, right); valign (top, center,
+// bottom); picture (left, top, fill, none). Unknown keys are refused by name.
 #include <cstdint>
 #include <filesystem>
 #include <map>

@@ -47,6 +47,10 @@ struct WindowRun {
 // Runs the real program in a window under Xvfb, in a fresh folder.
 WindowRun runInWindow(const std::string& name, const std::string& script, const std::string& screen) {
     WindowRun run;
+    // Two xvfb-run -a started at once may both take the first free display
+    // number; each run here starts its search at a number of its own.
+    static int runs = 0;
+    const int firstServer = 100 + static_cast<int>(::getpid() % 2000) * 4 + runs++;
     run.dir = std::filesystem::temp_directory_path() / ("pfand-" + name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(run.dir);
     std::filesystem::create_directories(run.dir);
@@ -55,7 +59,8 @@ WindowRun runInWindow(const std::string& name, const std::string& script, const 
     // checker would count against us; the unit tests check our code for leaks.
     const std::string command = "cd '" + run.dir.string() +
                                 "' && SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 "
-                                "xvfb-run -a -s '-screen 0 " + screen + "' '" PFAND_BINARY "' --data-dir data --script '" +
+                                "xvfb-run -a -n " + std::to_string(firstServer) + " -s '-screen 0 " + screen +
+                                "' '" PFAND_BINARY "' --data-dir data --script '" +
                                 script + "' > run.log 2>&1";
     const int status = std::system(command.c_str());
     std::ifstream logFile(run.dir / "run.log");
