@@ -77,6 +77,9 @@ bool FontSet::buildFor(float pixelScale) {
     }
     if (fonts_.empty()) atlas.AddFontDefault();
     atlas.Build();
+    // The atlas holds every glyph now; the font files it read (one copy per
+    // size) would only take memory. A new scale reads them again.
+    atlas.ClearInputData();
     builtScale_ = pixelScale;
     return true;
 }
