@@ -133,6 +133,10 @@ void SceneView::frame(const CanvasFit& fit, PointerInput input, SDL_Renderer* re
                      ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoFocusOnAppearing);
     ImDrawList& list = *ImGui::GetWindowDrawList();
     drawLetterbox(list, fit, io.DisplaySize);
+    // The bars lie beside the canvas; what the canvas shows starts from here.
+    filler_.forgetPainted();
+    paintedMin_ = filler_.paintedMin();
+    paintedMax_ = filler_.paintedMax();
 
     reachable_.clear();
     drawn_ = 0;
@@ -150,10 +154,12 @@ void SceneView::frame(const CanvasFit& fit, PointerInput input, SDL_Renderer* re
             i = item.subtreeEnd;
             continue;
         }
+        const int firstVertex = list.VtxBuffer.Size;
         if (item.modal)
             filler_.fill(list, topLeft(fit, 0, 0), topLeft(fit, kCanvasWidth, kCanvasHeight), theme_.modalDim());
         const bool reachable = input == PointerInput::player && platform::acceptsInput(*item.object, topModal_);
         drawItem(list, fit, item, reachable);
+        notePainted(list, firstVertex);
         ++drawn_;
         ++i;
     }
@@ -215,11 +221,31 @@ void SceneView::drawItem(ImDrawList& list, const CanvasFit& fit, Item& item, boo
     }
 }
 
+void SceneView::notePainted(const ImDrawList& list, int firstVertex) {
+    ImVec2 lo = filler_.paintedMin(), hi = filler_.paintedMax();
+    for (int v = firstVertex; v < list.VtxBuffer.Size; ++v) {
+        const ImVec2 p = list.VtxBuffer[v].pos;
+        lo = ImVec2(std::min(lo.x, p.x), std::min(lo.y, p.y));
+        hi = ImVec2(std::max(hi.x, p.x), std::max(hi.y, p.y));
+    }
+    paintedMin_ = ImVec2(std::min(paintedMin_.x, lo.x), std::min(paintedMin_.y, lo.y));
+    paintedMax_ = ImVec2(std::max(paintedMax_.x, hi.x), std::max(paintedMax_.y, hi.y));
+}
+
+bool SceneView::paintedWithin(ImVec2 a, ImVec2 b) const {
+    return paintedMin_.x < b.x && paintedMin_.y < b.y && a.x < paintedMax_.x && a.y < paintedMax_.y;
+}
+
 void SceneView::drawPanel(ImDrawList& list, const CanvasFit& fit, const Item& item, float opacity, Colour fill) {
     const Style& s = *item.style;
     const ImVec2 a = topLeft(fit, item.box.x, item.box.y), b = topLeft(fit, item.box.x + item.box.w, item.box.y + item.box.h);
     const float radius = s.radius * fit.scale;
-    if (fill >> 24) fillRoundedRect(filler_, list, a, b, withOpacity(fill, opacity), radius);
+    const Colour colour = withOpacity(fill, opacity);
+    // A screen in the window's own clear colour over nothing drawn yet would
+    // only fill the canvas again: on the software rasteriser that is a whole
+    // frame's pixels for no change.
+    const bool onlyClearColour = colour == (theme_.background() | 0xFF000000u) && !paintedWithin(a, b);
+    if (colour >> 24 && !onlyClearColour) fillRoundedRect(filler_, list, a, b, colour, radius);
     if (s.border >> 24 && s.borderWidth > 0)
         list.AddRect(a, b, withOpacity(s.border, opacity), radius, 0, s.borderWidth * fit.scale);
 }

@@ -74,6 +74,8 @@ private:
     void drawSlider(ImDrawList& list, const CanvasFit& fit, const Item& item);
     void drawInput(ImDrawList& list, const CanvasFit& fit, Item& item, bool reachable);
     void handlePointer(const CanvasFit& fit);
+    void notePainted(const ImDrawList& list, int firstVertex);
+    bool paintedWithin(ImVec2 a, ImVec2 b) const;
     const Item* topmostAt(float x, float y) const;
 
     const Theme& theme_;
@@ -88,6 +90,9 @@ private:
     RectFiller filler_;
     const Item* held_ = nullptr;
     std::size_t drawn_ = 0;
+    // The box around everything the scene has drawn so far this frame, in
+    // window coordinates; outside it the window still shows its clear colour.
+    ImVec2 paintedMin_, paintedMax_;
 };
 
 }  // namespace desktop

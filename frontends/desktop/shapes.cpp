@@ -24,6 +24,8 @@ int toPixel(float points, float scale) { return static_cast<int>(std::lround(poi
 
 void RectFiller::fill(ImDrawList& list, ImVec2 a, ImVec2 b, ImU32 colour) {
     if (b.x <= a.x || b.y <= a.y || (colour >> 24) == 0) return;
+    paintedMin_ = ImVec2(std::min(paintedMin_.x, a.x), std::min(paintedMin_.y, a.y));
+    paintedMax_ = ImVec2(std::max(paintedMax_.x, b.x), std::max(paintedMax_.y, b.y));
     if (!renderer_ || fills_.size() == fills_.capacity()) {
         list.AddRectFilled(a, b, colour);
         return;

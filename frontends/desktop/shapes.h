@@ -7,6 +7,7 @@
 // bands and four small corner fans.
 #include <imgui.h>
 
+#include <cfloat>
 #include <vector>
 
 struct SDL_Renderer;
@@ -22,8 +23,17 @@ public:
         renderer_ = renderer;
         scale_ = framebufferScale;
         fills_.clear();
+        forgetPainted();
     }
     void fill(ImDrawList& list, ImVec2 a, ImVec2 b, ImU32 colour);
+
+    // The box around every fill since the last forgetPainted (empty: min > max).
+    ImVec2 paintedMin() const { return paintedMin_; }
+    ImVec2 paintedMax() const { return paintedMax_; }
+    void forgetPainted() {
+        paintedMin_ = ImVec2(FLT_MAX, FLT_MAX);
+        paintedMax_ = ImVec2(-FLT_MAX, -FLT_MAX);
+    }
 
     struct Fill {
         SDL_Renderer* renderer;
@@ -36,6 +46,7 @@ private:
     float scale_ = 1;
     // Never grows during a frame: the callbacks hold pointers into it until drawn.
     std::vector<Fill> fills_;
+    ImVec2 paintedMin_{FLT_MAX, FLT_MAX}, paintedMax_{-FLT_MAX, -FLT_MAX};
 };
 
 void fillRoundedRect(RectFiller& filler, ImDrawList& list, ImVec2 a, ImVec2 b, ImU32 colour, float radius);
