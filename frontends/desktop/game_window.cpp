@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace desktop {
 
@@ -50,7 +51,12 @@ std::unique_ptr<GameWindow> GameWindow::open(WindowLook look, std::string& probl
         return nullptr;
     }
     SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(window->renderer_, &info) == 0) window->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    if (SDL_GetRendererInfo(window->renderer_, &info) == 0) {
+        window->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        // A GPU or OpenGL rasteriser (even Mesa's on the CPU) draws triangles
+        // cheaply, and each fill of SDL's own would split the batch of draws.
+        window->fillsBySdl_ = info.name && std::strcmp(info.name, "software") == 0;
+    }
 
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
@@ -140,7 +146,7 @@ std::optional<std::string> GameWindow::drawFrame(platform::Scene* scene, Pointer
     io.DisplayFramebufferScale = ImVec2(framebufferScale, framebufferScale);
     io.FontGlobalScale = 1.0f / framebufferScale;
     ImGui::NewFrame();
-    view_->frame(fit, input, renderer_, framebufferScale);
+    view_->frame(fit, input, fillsBySdl_ ? renderer_ : nullptr, framebufferScale);
     ImGui::Render();
 
     const Colour background = look_.theme.background();

@@ -64,6 +64,9 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     bool imguiReady_ = false;
     bool vsync_ = false;
+    // Plain areas go to SDL's own fill only on its software renderer; elsewhere
+    // they stay in the draw list, batched with the rest.
+    bool fillsBySdl_ = false;
     std::unique_ptr<FontSet> fonts_;
     std::unique_ptr<PictureCache> pictures_;
     std::unique_ptr<SceneView> view_;
