@@ -208,3 +208,47 @@ TEST_F(SceneViewTest, BindsEveryObjectAndDrawsOnlyTheShownOnes) {
 }
 
 }  // namespace
+
+// A screen in the window's clear colour is not filled over nothing, but the
+// same fill is kept where it covers something drawn before it.
+TEST(SceneViewFills, AClearColourScreenIsFilledOnlyWhereItCoversSomething) {
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(540, 960);
+    io.DeltaTime = 1.0f / 60;
+    Theme theme;
+    ASSERT_FALSE(theme.loadJson(nlohmann::json::parse(
+        R"({"background": "#1b2130", "kinds": {"panel": {"fill": "#1b2130", "picture": "none"}, "label": {"fill": "#ff0000"}}})")));
+    FontSet fonts(FontFiles{}, glyphRanges(platform::LanguageTables{}), theme.fonts());
+    fonts.buildFor(1);
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    PictureCache pictures(nullptr, "/nonexistent");
+    SceneView view(theme, fonts, pictures);
+    platform::Scene scene;
+    auto& screen = scene.addRoot(std::make_unique<platform::Panel>("Screen", platform::ObjectKind::panel));
+    screen.layout = {0, 0, 540, 960};
+    auto& mark = scene.addRoot(std::make_unique<platform::Label>("Mark"));
+    mark.layout = {10, 10, 50, 50};
+    auto& cover = scene.addRoot(std::make_unique<platform::Panel>("Cover", platform::ObjectKind::panel));
+    cover.layout = {0, 0, 540, 960};
+
+    auto filledVertices = [&] {
+        view.bind(&scene);
+        ImGui::NewFrame();
+        view.frame(CanvasFit::into(540, 960), PointerInput::ignored);
+        ImGui::Render();
+        int vertices = 0;
+        const ImDrawData* data = ImGui::GetDrawData();
+        for (int l = 0; l < data->CmdListsCount; ++l) vertices += data->CmdLists[l]->VtxBuffer.Size;
+        return vertices;
+    };
+    cover.hide();
+    const int markOnly = filledVertices();
+    EXPECT_EQ(markOnly, 4) << "the first screen was filled over the clear colour";
+    cover.show();
+    EXPECT_EQ(filledVertices(), 8) << "the cover over the mark was left out";
+    ImGui::DestroyContext();
+}
