@@ -1,9 +1,7 @@
 // What a save must survive: links, leftovers and strangers in the data folder, odd
 // file modes, huge or special files, failures in the middle of a batch.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +14,7 @@
 #include "persistence/temp_save_folder.h"
 #include "platform/debug_log.h"
 #include "platform/files.h"
+#include "support/full_disk.h"
 
 namespace {
 
@@ -47,24 +46,6 @@ protected:
     TempSaveFolder folder;
     std::shared_ptr<platform::RecordingLogSink> log = std::make_shared<platform::RecordingLogSink>();
 };
-
-// Runs the save with a file-size limit standing in for a full disk.
-template <class Save>
-auto withFullDisk(Save save) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    struct sigaction previous {};
-    sigaction(SIGXFSZ, &ignore, &previous);
-    rlimit oldLimit{};
-    getrlimit(RLIMIT_FSIZE, &oldLimit);
-    rlimit tiny = oldLimit;
-    tiny.rlim_cur = 16;
-    setrlimit(RLIMIT_FSIZE, &tiny);
-    auto result = save();
-    setrlimit(RLIMIT_FSIZE, &oldLimit);
-    sigaction(SIGXFSZ, &previous, nullptr);
-    return result;
-}
 
 }  // namespace
 

@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <limits>
@@ -9,6 +7,7 @@
 #include "persistence/temp_save_folder.h"
 #include "platform/debug_log.h"
 #include "platform/files.h"
+#include "support/full_disk.h"
 
 namespace {
 
@@ -204,19 +203,8 @@ TEST_F(SaveStoreTest, FailedSaveReportsTheKeyAndKeepsTheOldFile) {
     ASSERT_TRUE(SaveStore::Save("Geld3.txt", std::int64_t{42}));
     const std::string before = content("Geld3.txt");
 
-    // A file limit stands in for a full disk: the write of the new content fails.
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    struct sigaction previous {};
-    sigaction(SIGXFSZ, &ignore, &previous);
-    rlimit oldLimit{};
-    getrlimit(RLIMIT_FSIZE, &oldLimit);
-    rlimit tiny = oldLimit;
-    tiny.rlim_cur = 16;
-    setrlimit(RLIMIT_FSIZE, &tiny);
-    const bool saved = SaveStore::Save("Geld3.txt", std::int64_t{43});
-    setrlimit(RLIMIT_FSIZE, &oldLimit);
-    sigaction(SIGXFSZ, &previous, nullptr);
+    // The write of the new content fails.
+    const bool saved = withFullDisk([] { return SaveStore::Save("Geld3.txt", std::int64_t{43}); });
 
     EXPECT_FALSE(saved);
     EXPECT_EQ(content("Geld3.txt"), before);

@@ -1,8 +1,6 @@
 // The game's save and load on the real scene: a first start, a continued one, and
 // saves that go wrong.
-#include <sys/resource.h>
 
-#include <csignal>
 #include <limits>
 
 #include "bank/Bankupgrade.h"
@@ -14,6 +12,7 @@
 #include "savegame_fixture.h"
 #include "services/MusicScript.h"
 #include "services/Sprachespeicher.h"
+#include "support/full_disk.h"
 
 namespace {
 
@@ -226,28 +225,6 @@ TEST_F(SaveGame, ADamagedKeyIsKeptAsideResetAndNoticedAndTheLoadGoesOn) {
     wait(61);
     EXPECT_EQ(read<std::int32_t>("Level3.txt"), levelmanager::Level);
 }
-
-// RLIMIT_FSIZE stands in for a full disk: every write past 16 bytes fails.
-class FullDisk {
-public:
-    FullDisk() {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigaction(SIGXFSZ, &ignore, &previous_);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit tiny = old_;
-        tiny.rlim_cur = 16;
-        setrlimit(RLIMIT_FSIZE, &tiny);
-    }
-    ~FullDisk() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        sigaction(SIGXFSZ, &previous_, nullptr);
-    }
-
-private:
-    rlimit old_{};
-    struct sigaction previous_ {};
-};
 
 TEST_F(SaveGame, AFailedAutosaveNamesTheKeyAndTheNextOneSavesOnceTheDiskHasRoom) {
     loadGameScene();
