@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-
 #include <nlohmann/json.hpp>
+
+#include "platform/files.h"
+#include "platform/json_text.h"
 
 namespace desktop {
 
@@ -124,11 +125,14 @@ std::optional<std::string> Theme::parseStyle(const json& keys, Style& style, con
 }
 
 std::optional<std::string> Theme::loadFile(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) return file.string() + ": cannot read the theme";
-    json theme = json::parse(in, nullptr, false);
-    if (theme.is_discarded()) return file.string() + ": not valid JSON";
-    if (auto problem = loadJson(theme)) return file.string() + ": " + *problem;
+    // Read and parsed as every other data file, with the same guards against bad files.
+    std::string text;
+    if (platform::FileResult read = platform::readRegularFile(file, text); !read.ok())
+        return "cannot read the theme: " + read.error;  // the error names the file
+    std::string problem;
+    const std::optional<json> theme = platform::parseJsonText(text, problem);
+    if (!theme) return file.string() + ": " + problem;
+    if (auto wrong = loadJson(*theme)) return file.string() + ": " + *wrong;
     return std::nullopt;
 }
 
