@@ -78,17 +78,19 @@ void Adssystem::onAdvertEnded(const std::string& placement, platform::AdvertResu
     }
 }
 
+// Matched against the same placement fields the buttons are shown from, so a
+// placement renamed in the scene still pays its reward.
 void Adssystem::grantReward(const std::string& placement) {
-    if (placement == "rewardedVideo") {
+    if (same(placement, rewardvideo)) {
         platform::log::info("Reward the player");
         Bankupgrade::BankupgradeAD();
-    } else if (placement == "EventSkip1") {
+    } else if (same(placement, Skip1)) {
         platform::log::info("Reward the player");
         if (CB) CB->NOADErsterreward();
-    } else if (placement == "EventSkip2") {
+    } else if (same(placement, Skip2)) {
         platform::log::info("Reward the player");
         if (CB) CB->NOADZweiterreward();
-    } else if (placement == "EventSkip3") {
+    } else if (same(placement, Skip3)) {
         platform::log::info("Reward the player");
         if (CB) CB->NOADDritterreward();
     }
