@@ -42,17 +42,12 @@ SaveWorker::~SaveWorker() { wait(); }
 void SaveWorker::submit(std::vector<SavedValue> values) {
     std::lock_guard lock(mutex_);
     if (thread_.joinable()) thread_.join();
-    thread_ = std::thread([this, values = std::move(values)] { lastSucceeded_ = saveSnapshot(values); });
+    thread_ = std::thread([values = std::move(values)] { saveSnapshot(values); });
 }
 
 void SaveWorker::wait() {
     std::lock_guard lock(mutex_);
     if (thread_.joinable()) thread_.join();
-}
-
-bool SaveWorker::lastSaveSucceeded() {
-    wait();
-    return lastSucceeded_;
 }
 
 }  // namespace persistence

@@ -37,15 +37,12 @@ public:
     // Returns when no save is in flight; the main thread calls it before any
     // store access of its own.
     void wait();
-    // Whether the last finished save put every key in place (true before the first).
-    bool lastSaveSucceeded();
 
 private:
     SaveWorker() = default;
 
     std::mutex mutex_;  // guards thread_ against a wait from another thread
     std::thread thread_;
-    bool lastSucceeded_ = true;
 };
 
 }  // namespace persistence

@@ -31,8 +31,6 @@ public:
     // Binds every captioned object of the scene again.
     void refreshBindings();
 
-    std::size_t boundCaptions() const { return captioned_.size(); }
-
 private:
     std::vector<SceneObject*> captioned_;
 };

@@ -62,7 +62,6 @@ private:
     // Opens, checks and prepares the database; false (with the reason logged) when it cannot be used.
     bool open();
     bool openChecked();
-    bool createSchema();
     bool loadProfile();
     void moveAside(const std::string& reason);
     void close();
