@@ -17,6 +17,7 @@
 #include "platform/frame_loop.h"
 #include "platform/localization.h"
 #include "platform/scene_loader.h"
+#include "support/temp_data_folder.h"
 
 namespace testing_support {
 
@@ -26,16 +27,11 @@ protected:
     // gets an empty one of its own, and a password, so nothing touches a player's save.
     SceneFixture() {
         platform::log::addSink(log);
-        std::string pattern = (std::filesystem::temp_directory_path() / "pfand-scene-XXXXXX").string();
-        dataDir = ::mkdtemp(pattern.data());
-        platform::setDataDir(dataDir);
         SaveStore::setPassword("TestPass01");
     }
     ~SceneFixture() override {
         persistence::SaveWorker::instance().wait();
         platform::log::removeSink(log);
-        std::error_code ec;
-        std::filesystem::remove_all(dataDir, ec);
     }
 
     // Builds the scene from text and makes it current (as scene index); fails the test on errors.
@@ -114,7 +110,8 @@ protected:
     // A new game opens on the language panel; its first button starts the game.
     void chooseFirstLanguage() { press("Canvas/Spracheauswählen/Sprache0"); }
 
-    std::filesystem::path dataDir;
+    TempDataFolder dataFolder;
+    const std::filesystem::path dataDir = dataFolder.path();
     platform::VirtualClock clock;
     // Knows the shipped scenes, so that a load by index (sign-in to game) works.
     platform::FrameLoop loop{game::components(), clock,
