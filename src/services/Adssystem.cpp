@@ -78,19 +78,17 @@ void Adssystem::onAdvertEnded(const std::string& placement, platform::AdvertResu
     }
 }
 
-// Matched against the same placement fields the buttons are shown from, so a
-// placement renamed in the scene still pays its reward.
 void Adssystem::grantReward(const std::string& placement) {
-    if (same(placement, rewardvideo)) {
+    if (placement == "rewardedVideo") {
         platform::log::info("Reward the player");
         Bankupgrade::BankupgradeAD();
-    } else if (same(placement, Skip1)) {
+    } else if (placement == "EventSkip1") {
         platform::log::info("Reward the player");
         if (CB) CB->NOADErsterreward();
-    } else if (same(placement, Skip2)) {
+    } else if (placement == "EventSkip2") {
         platform::log::info("Reward the player");
         if (CB) CB->NOADZweiterreward();
-    } else if (same(placement, Skip3)) {
+    } else if (placement == "EventSkip3") {
         platform::log::info("Reward the player");
         if (CB) CB->NOADDritterreward();
     }
