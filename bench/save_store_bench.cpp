@@ -74,7 +74,7 @@ void Pbkdf2Floor(benchmark::State& state) {
     std::array<unsigned char, 32> salt{};
     std::array<unsigned char, 32> key{};
     for (auto _ : state) {
-        for (std::size_t i = 0; i < persistence::kSavedKeyCount; ++i) {
+        for (std::size_t i = 0; i < persistence::savedKeys().size(); ++i) {
             salt[0] = static_cast<unsigned char>(i);
             PKCS5_PBKDF2_HMAC_SHA1(password.data(), static_cast<int>(password.size()), salt.data(),
                                    static_cast<int>(salt.size()), 1000, static_cast<int>(key.size()), key.data());
@@ -93,7 +93,7 @@ void Pbkdf2FloorParallel(benchmark::State& state) {
         auto work = [&] {
             std::array<unsigned char, 32> salt{};
             std::array<unsigned char, 32> key{};
-            for (std::size_t i = next++; i < persistence::kSavedKeyCount; i = next++) {
+            for (std::size_t i = next++; i < persistence::savedKeys().size(); i = next++) {
                 salt[0] = static_cast<unsigned char>(i);
                 PKCS5_PBKDF2_HMAC_SHA1(password.data(), static_cast<int>(password.size()), salt.data(),
                                        static_cast<int>(salt.size()), 1000, static_cast<int>(key.size()), key.data());

@@ -1,6 +1,7 @@
 #include "persistence/save_keys.h"
 
 #include <algorithm>
+#include <array>
 
 #include "bank/Bankupgrade.h"
 #include "bank/TowerBuild.h"
@@ -15,9 +16,9 @@
 
 namespace persistence {
 
-const std::array<SavedKey, kSavedKeyCount>& savedKeys() {
+std::span<const SavedKey> savedKeys() {
     // Each key's type is its variable's type; the order is the save order.
-    static const std::array<SavedKey, kSavedKeyCount> keys{{
+    static const auto keys = std::to_array<SavedKey>({
         {"erst.txt", &savesystem::ersterstart},
         {"Sprache.txt", &savesystem::interger},
         {"energie3.txt", &Stats::MomentaneEnergy},
@@ -87,7 +88,9 @@ const std::array<SavedKey, kSavedKeyCount>& savedKeys() {
         {"Namehaben", &TowerBuild::Namehaben},
         {"Name", &TowerBuild::Name},
         {"Lautstaercke", &MusicScript::Musiklaut},
-    }};
+        // Keys added since the first release go here, each with its new game's value.
+    });
+    static_assert(keys.size() >= kFirstReleaseKeyCount);
     return keys;
 }
 
@@ -100,6 +103,11 @@ const SavedKey* findSavedKey(std::string_view key) {
 std::string_view typeName(const SavedVariable& variable) {
     static constexpr std::array<std::string_view, 5> names{"bool", "int", "long", "float", "text"};
     return names[variable.index()];
+}
+
+SavedValue missingValueOf(const SavedKey& row) {
+    if (row.whenMissing) return *row.whenMissing;
+    return std::visit([](auto* where) { return SavedValue(std::remove_pointer_t<decltype(where)>{}); }, row.variable);
 }
 
 SavedValue valueOf(const SavedVariable& variable) {

@@ -8,7 +8,7 @@ namespace persistence {
 
 std::vector<SavedValue> takeSnapshot() {
     std::vector<SavedValue> values;
-    values.reserve(kSavedKeyCount);
+    values.reserve(savedKeys().size());
     for (const SavedKey& row : savedKeys()) values.push_back(valueOf(row.variable));
     return values;
 }

@@ -16,10 +16,6 @@ std::string quoted(std::string_view key) { return "\"" + std::string(key) + "\""
 // would take every encoded file for damaged and move the whole save aside.
 void useEncodedStore() { SaveStore::setEncoding(true); }
 
-// The type's default of the key's variable: false, 0, 0.0 or a missing text.
-persistence::SavedValue defaultOf(const persistence::SavedVariable& variable) {
-    return std::visit([](auto* where) { return persistence::SavedValue(std::remove_pointer_t<decltype(where)>{}); }, variable);
-}
 }  // namespace
 
 void savesystem::describe(platform::Describer<savesystem>& d) {
@@ -88,7 +84,8 @@ void savesystem::load() {
     if (!keptAside_.empty()) platform::show(Hinweis);
 }
 
-// A key that is not there, or cannot be read, gives its type's default.
+// A key that is not there, or cannot be read, gives its type's default (a key
+// added since the first release: the value a new game starts with).
 void savesystem::apply(const persistence::SavedKey& row, const persistence::LoadedKey& result) {
     switch (result.status) {
         case LoadStatus::loaded: persistence::assign(row.variable, result.value); return;
@@ -101,7 +98,7 @@ void savesystem::apply(const persistence::SavedKey& row, const persistence::Load
             keepAside(row.key);
             break;
     }
-    persistence::assign(row.variable, defaultOf(row.variable));
+    persistence::assign(row.variable, persistence::missingValueOf(row));
 }
 
 // The damaged file goes where the next autosave cannot overwrite it.
