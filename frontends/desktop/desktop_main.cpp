@@ -8,15 +8,11 @@
 #include <sstream>
 #include <iostream>
 
-#include "game/session.h"
-#include "game_window.h"
 #include "platform/files.h"
-#include "platform/music_player.h"
 #include "platform/settings.h"
 #include "script_runner.h"
-#include "sdl_music_player.h"
 #include "sdl_platform.h"
-#include "services/music_loop.h"
+#include "window_game.h"
 
 namespace desktop {
 
@@ -27,36 +23,23 @@ bool displayNamed() {
     return (x11 && *x11) || (wayland && *wayland);
 }
 
-// The game's own music loop, composed in code.
-MusicSamples gameMusic() {
-    music::Pcm loop = music::composeLoop();
-    return {loop.sampleRate, loop.channels, std::move(loop.samples)};
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
-    return text;
-}
-
-int playInteractively(game::Session& session, GameWindow& window) {
+int playInteractively(WindowGame& game) {
     const Uint64 frequency = SDL_GetPerformanceFrequency();
-    while (!window.closeRequested()) {
+    while (!game.window().closeRequested()) {
         const Uint64 begun = SDL_GetPerformanceCounter();
-        session.runFrame();
-        window.drawFrame(session.loop().scene(), PointerInput::player);
-        if (!window.hasVsync()) {
+        game.playFrame();
+        if (!game.window().hasVsync()) {
             // No vertical sync to wait for: hold the frame to about 1/60 s.
             const double spent = static_cast<double>(SDL_GetPerformanceCounter() - begun) / static_cast<double>(frequency);
             if (spent < 1.0 / 60) SDL_Delay(static_cast<Uint32>((1.0 / 60 - spent) * 1000));
         }
     }
     // Closed, or SIGTERM/SIGINT (SDL turns them into a quit event): the game keeps its state.
-    session.quit();
+    game.session().quit();
     return 0;
 }
 
-int playScript(game::Session& session, GameWindow& window, const std::string& file) {
+int playScript(WindowGame& game, const std::string& file) {
     // Read whole before the first line runs, as in the terminal.
     std::string text;
     if (platform::FileResult read = platform::readWholeFile(file, text); !read.ok()) {
@@ -64,48 +47,22 @@ int playScript(game::Session& session, GameWindow& window, const std::string& fi
         return 1;
     }
     std::istringstream script(text);
-    headless::ScriptRunner runner(session, std::cout);
+    headless::ScriptRunner runner(game.session(), std::cout);
     // Closing the window (or SIGTERM/SIGINT, which SDL turns into a quit event)
     // stops the script between frames, as a stop signal does in the terminal.
     static volatile std::sig_atomic_t closed = 0;
     runner.setStopFlag(&closed);
-    auto draw = [&](const std::filesystem::path* shot = nullptr) {
-        auto problem = window.drawFrame(session.loop().scene(), PointerInput::ignored, shot);
-        if (window.closeRequested()) closed = 1;
-        return problem;
-    };
-    // Long waits draw once a second of game time, so the window stays alive
-    // without drawing thousands of frames nobody sees.
-    int framesSinceDrawn = 0;
-    runner.afterFrame = [&] {
-        if (++framesSinceDrawn < 60) return;
-        framesSinceDrawn = 0;
-        draw();
-    };
-    runner.afterCommand = [&] {
-        framesSinceDrawn = 0;
-        draw();
-    };
-    runner.addCommand("shot", "shot FILE.png            write a screenshot of the window",
-                      [&](std::string_view rest) -> std::optional<std::string> {
-                          const std::filesystem::path path(trimmed(rest));
-                          if (path.empty()) return "shot takes a file name";
-                          return draw(&path);
-                      });
-    runner.addCommand("window", "window WIDTH HEIGHT       resize the window (the canvas is scaled to fit)",
-                      [&](std::string_view rest) -> std::optional<std::string> {
-                          int width = 0, height = 0;
-                          const std::string sizes(trimmed(rest));
-                          char extra = 0;
-                          if (std::sscanf(sizes.c_str(), "%d %d %c", &width, &height, &extra) != 2 || width < 100 ||
-                              height < 100 || width > 8192 || height > 8192)
-                              return "window takes a width and a height of 100 to 8192";
-                          window.resize(width, height);
-                          return std::nullopt;
-                      });
+    game.addScriptCommands(runner);
+    game.drawDuring(runner);
+    for (auto* hook : {&runner.afterFrame, &runner.afterCommand}) {
+        *hook = [&game, drawn = *hook] {
+            drawn();
+            if (game.window().closeRequested()) closed = 1;
+        };
+    }
     const int status = runner.run(script);
     // The end of the script, quit or a close: the game keeps its state.
-    session.quit();
+    game.session().quit();
     return status;
 }
 }  // namespace
@@ -127,60 +84,19 @@ std::optional<int> runInWindow(const WindowOptions& options) {
         std::cerr << "pfand: the display cannot be reached, playing in the terminal\n";
         return std::nullopt;
     }
-    const bool scripted = !options.script.empty();
-    const std::filesystem::path assets = options.assetsDir.empty() ? platform::assetsDir() : std::filesystem::path(options.assetsDir);
-    if (!options.dataDir.empty()) platform::setDataDir(options.dataDir);
-    else if (auto folder = preferencesFolder()) platform::setDataDir(*folder);
-
-    auto logSink = std::make_shared<SdlLogSink>();
-    platform::log::addSink(logSink);
-    struct SinkRemoval {
-        std::shared_ptr<SdlLogSink> sink;
-        ~SinkRemoval() { platform::log::removeSink(sink); }
-    } sinkRemoval{logSink};
-    // A script means what it means in the terminal: links are only logged.
-    if (scripted) platform::setLinkOpener(std::make_unique<platform::LoggingLinkOpener>());
-    else platform::setLinkOpener(std::make_unique<SdlLinkOpener>());
-
-    WindowLook look;
-    if (auto problem = look.theme.loadFile(assets / "theme.json")) {
-        std::cerr << "pfand: " << *problem << '\n';
-        return 1;
-    }
-    if (auto problem = look.fonts.check()) {
-        std::cerr << "pfand: " << *problem << '\n';
-        return 1;
-    }
-    look.pictures = assets / "pictures";
-    // Before the game scene loads: its music component takes the player when it is created.
-    platform::setMusicPlayer(std::make_unique<SdlMusicPlayer>(gameMusic()));
-    struct PlayerRemoval {
-        // The player goes before SDL does, on every way out.
-        ~PlayerRemoval() { platform::setMusicPlayer(nullptr); }
-    } playerRemoval;
-
-    game::Session session(assets, scripted ? game::ClockKind::virtual_ : game::ClockKind::real);
-    GameWindow* shown = nullptr;
-    auto previous = session.loop().onSceneLoaded;
-    session.loop().onSceneLoaded = [previous, &shown](platform::Scene& scene) {
-        if (previous) previous(scene);
-        if (shown) shown->sceneChanged();
-    };
-    if (auto problem = session.start()) {
-        std::cerr << "pfand: " << *problem << '\n';
-        return 1;
-    }
-    look.glyphs = glyphRanges(session.languages());
+    WindowGameOptions start;
+    start.scripted = !options.script.empty();
+    start.assetsDir = options.assetsDir.empty() ? platform::assetsDir() : std::filesystem::path(options.assetsDir);
+    if (!options.dataDir.empty()) start.dataDir = options.dataDir;
+    else if (auto folder = preferencesFolder()) start.dataDir = *folder;
+    start.linkOpener = std::make_unique<SdlLinkOpener>();
     std::string problem;
-    auto window = GameWindow::open(std::move(look), problem);
-    if (!window) {
+    auto game = WindowGame::start(std::move(start), problem);
+    if (!game) {
         std::cerr << "pfand: " << problem << '\n';
         return 1;
     }
-    shown = window.get();
-    const int status = scripted ? playScript(session, *window, options.script) : playInteractively(session, *window);
-    shown = nullptr;
-    return status;
+    return !options.script.empty() ? playScript(*game, options.script) : playInteractively(*game);
 }
 
 }  // namespace desktop

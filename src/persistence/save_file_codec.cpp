@@ -1,14 +1,12 @@
 #include "persistence/save_file_codec.h"
 
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-
 #include <algorithm>
 #include <span>
 
 #include "persistence/base64.h"
 #include "persistence/rijndael256_cbc.h"
 #include "persistence/utf8.h"
+#include "platform/crypto.h"
 
 namespace persistence {
 
@@ -20,10 +18,7 @@ constexpr std::size_t headerSize = sizeof(Salt) + sizeof(InitialisationVector);
 std::optional<std::array<std::uint8_t, Rijndael256::keySize>> deriveKey(std::string_view password,
                                                                        const Salt& salt) {
     std::array<std::uint8_t, Rijndael256::keySize> key{};
-    if (PKCS5_PBKDF2_HMAC_SHA1(password.data(), static_cast<int>(password.size()), salt.data(),
-                               static_cast<int>(salt.size()), keyIterations, static_cast<int>(key.size()),
-                               key.data()) != 1)
-        return std::nullopt;
+    if (!platform::crypto::pbkdf2HmacSha1(password, salt, keyIterations, key)) return std::nullopt;
     return key;
 }
 
@@ -47,8 +42,7 @@ DecodedFile payloadJson(std::string_view payload) {
 
 std::optional<CipherInputs> freshCipherInputs() {
     CipherInputs inputs;
-    if (RAND_bytes(inputs.salt.data(), static_cast<int>(inputs.salt.size())) != 1) return std::nullopt;
-    if (RAND_bytes(inputs.iv.data(), static_cast<int>(inputs.iv.size())) != 1) return std::nullopt;
+    if (!platform::crypto::secureRandom(inputs.salt) || !platform::crypto::secureRandom(inputs.iv)) return std::nullopt;
     return inputs;
 }
 
