@@ -15,12 +15,7 @@ namespace {
 constexpr int keyIterations = 1000;
 constexpr std::size_t headerSize = sizeof(Salt) + sizeof(InitialisationVector);
 
-std::optional<std::array<std::uint8_t, Rijndael256::keySize>> deriveKey(std::string_view password,
-                                                                       const Salt& salt) {
-    std::array<std::uint8_t, Rijndael256::keySize> key{};
-    if (!platform::crypto::pbkdf2HmacSha1(password, salt, keyIterations, key)) return std::nullopt;
-    return key;
-}
+static_assert(sizeof(CipherKey) == Rijndael256::keySize);
 
 std::span<const std::uint8_t> bytesOf(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -46,12 +41,22 @@ std::optional<CipherInputs> freshCipherInputs() {
     return inputs;
 }
 
+std::optional<CipherKey> deriveCipherKey(std::string_view password, const Salt& salt) {
+    CipherKey key{};
+    if (!platform::crypto::pbkdf2HmacSha1(password, salt, keyIterations, key)) return std::nullopt;
+    return key;
+}
+
 std::optional<std::string> encodeSaveFile(std::string_view json, std::string_view password,
                                           const CipherInputs& inputs) {
-    const auto key = deriveKey(password, inputs.salt);
+    const auto key = deriveCipherKey(password, inputs.salt);
     if (!key) return std::nullopt;
+    return encodeSaveFileWithKey(json, *key, inputs);
+}
+
+std::string encodeSaveFileWithKey(std::string_view json, const CipherKey& key, const CipherInputs& inputs) {
     const std::string innerText = base64Encode(bytesOf(encodePlainFile(json)));
-    const Bytes encrypted = encryptCbc(Rijndael256(*key), inputs.iv, bytesOf(innerText));
+    const Bytes encrypted = encryptCbc(Rijndael256(key), inputs.iv, bytesOf(innerText));
 
     Bytes blob;
     blob.reserve(headerSize + encrypted.size());
@@ -88,7 +93,7 @@ DecodedFile decodeSaveFile(std::string_view content, std::string_view password) 
 
     Salt salt{};
     std::copy_n(blob->begin(), salt.size(), salt.begin());
-    const auto key = deriveKey(password, salt);
+    const auto key = deriveCipherKey(password, salt);
     if (!key) return failed(DecodeStage::key, "the cipher key cannot be derived");
     const std::span<const std::uint8_t> all(*blob);
     const auto plain = decryptCbc(Rijndael256(*key), all.subspan<sizeof(Salt), sizeof(InitialisationVector)>(),

@@ -13,6 +13,7 @@ namespace persistence {
 
 using Salt = std::array<std::uint8_t, 32>;
 using InitialisationVector = std::array<std::uint8_t, 32>;
+using CipherKey = std::array<std::uint8_t, 32>;
 
 struct CipherInputs {
     Salt salt{};
@@ -22,9 +23,14 @@ struct CipherInputs {
 // Fresh salt and IV from the cryptographic random source; nothing if it fails.
 std::optional<CipherInputs> freshCipherInputs();
 
+// The file's cipher key from the password and its salt; nothing when it cannot be derived.
+std::optional<CipherKey> deriveCipherKey(std::string_view password, const Salt& salt);
+
 // Nothing when the key derivation fails (the library reports no other error).
 std::optional<std::string> encodeSaveFile(std::string_view json, std::string_view password,
                                           const CipherInputs& inputs);
+// The same with the key derived already for inputs.salt (see key_pool.h).
+std::string encodeSaveFileWithKey(std::string_view json, const CipherKey& key, const CipherInputs& inputs);
 std::string encodePlainFile(std::string_view json);
 
 // Where decoding stopped, in the order the decoder works.

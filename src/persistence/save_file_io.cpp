@@ -1,5 +1,6 @@
 #include "persistence/save_file_io.h"
 
+#include "persistence/key_pool.h"
 #include "persistence/save_file_codec.h"
 
 namespace persistence {
@@ -12,11 +13,17 @@ platform::FileResult prepare(const std::filesystem::path& path, std::string_view
     const auto name = path.filename();
     if (name.empty() || name == "." || name == "..") return {"cannot save " + path.string() + ": it does not name a file"};
     if (format.encoded) {
-        const auto inputs = freshCipherInputs();
+        auto inputs = freshCipherInputs();
         if (!inputs) return {"the random source failed"};
-        auto encoded = encodeSaveFile(json, format.password, *inputs);
-        if (!encoded) return {"the cipher key cannot be derived"};
-        content = std::move(*encoded);
+        // A key derived ahead comes with its own fresh salt.
+        if (auto ready = KeyPool::instance().take(format.password)) {
+            inputs->salt = ready->salt;
+            content = encodeSaveFileWithKey(json, ready->key, *inputs);
+        } else {
+            auto encoded = encodeSaveFile(json, format.password, *inputs);
+            if (!encoded) return {"the cipher key cannot be derived"};
+            content = std::move(*encoded);
+        }
     } else {
         content = encodePlainFile(json);
     }

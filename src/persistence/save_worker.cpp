@@ -1,6 +1,8 @@
 #include "persistence/save_worker.h"
 
+#include <memory>
 #include <string>
+#include <system_error>
 
 #include "platform/debug_log.h"
 
@@ -42,7 +44,14 @@ SaveWorker::~SaveWorker() { wait(); }
 void SaveWorker::submit(std::vector<SavedValue> values) {
     std::lock_guard lock(mutex_);
     if (thread_.joinable()) thread_.join();
-    thread_ = std::thread([values = std::move(values)] { saveSnapshot(values); });
+    // Where no thread can be started (none left, or a browser build without
+    // threads), the save runs here, on the calling thread: late, never lost.
+    auto shared = std::make_shared<std::vector<SavedValue>>(std::move(values));
+    try {
+        thread_ = std::thread([shared] { saveSnapshot(*shared); });
+    } catch (const std::system_error&) {
+        saveSnapshot(*shared);
+    }
 }
 
 void SaveWorker::wait() {
