@@ -4,7 +4,9 @@
 #include <cmath>
 #include <istream>
 #include <ostream>
+#include <type_traits>
 
+#include "platform/float_text.h"
 #include "platform/input_rule.h"
 #include "service_state.h"
 #include "value_text.h"
@@ -45,6 +47,11 @@ std::string inputRefusalText(const platform::SceneObject& object, std::string_vi
 
 template <class N>
 bool parseWhole(std::string_view text, N& value) {
+    if constexpr (std::is_same_v<N, double>) {
+        const auto parsed = platform::parseDouble(text);
+        if (parsed) value = *parsed;
+        return parsed.has_value();
+    }
     auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     return result.ec == std::errc{} && result.ptr == text.data() + text.size();
 }

@@ -4,19 +4,22 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <system_error>
+#include <type_traits>
+
+#include "platform/float_text.h"
 
 namespace headless {
 
 namespace {
 template <class F>
 std::string shortestFloat(F value) {
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    return platform::shortestText(value);
 }
 
 template <class N>
 std::optional<N> parseNumber(std::string_view text) {
+    if constexpr (std::is_same_v<N, float>) return platform::parseFloat(text);
+    if constexpr (std::is_same_v<N, double>) return platform::parseDouble(text);
     N value{};
     auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     if (result.ec != std::errc{} || result.ptr != text.data() + text.size()) return std::nullopt;

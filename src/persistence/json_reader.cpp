@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "persistence/utf8.h"
+#include "platform/float_text.h"
 
 namespace persistence {
 
@@ -80,10 +81,9 @@ private:
         const char* first = text_.data() + start;
         const char* last = text_.data() + pos_;
         if (floating) {
-            double value = 0;
-            auto [end, ec] = std::from_chars(first, last, value);
-            if (ec != std::errc() || end != last) return failAt(start, "number out of range");
-            return value;
+            const auto value = platform::parseDouble(std::string_view(first, static_cast<std::size_t>(last - first)));
+            if (!value) return failAt(start, "number out of range");
+            return *value;
         }
         std::int64_t value = 0;
         auto [end, ec] = std::from_chars(first, last, value);

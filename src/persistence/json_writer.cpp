@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "persistence/utf8.h"
+#include "platform/float_text.h"
 
 namespace persistence {
 
@@ -27,11 +28,8 @@ struct DecimalDigits {
 };
 
 DecimalDigits significantDigits(double value, int count) {
-    std::array<char, 64> buffer{};
-    auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific,
-                             count - 1)
-                   .ptr;
-    std::string_view text(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+    const std::string scientific = platform::scientificText(value, count - 1);
+    std::string_view text(scientific);
     DecimalDigits decimal;
     if (text.front() == '-') {
         decimal.negative = true;
@@ -117,8 +115,7 @@ std::string floatText(float value) {
     // The digits read as a whole number, scaled by the exponent of the last digit.
     const int lastDigitExponent = seven.exponent - static_cast<int>(seven.digits.size()) + 1;
     const std::string sevenText = (seven.negative ? "-" : "") + seven.digits + "e" + integerText(lastDigitExponent);
-    double rounded = 0;
-    std::from_chars(sevenText.data(), sevenText.data() + sevenText.size(), rounded);
+    const double rounded = platform::parseDouble(sevenText).value_or(0);
 
     const DecimalDigits printed = significantDigits(rounded, 15);
     const bool plain = printed.exponent >= -4 && printed.exponent < 15;

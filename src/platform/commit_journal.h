@@ -42,5 +42,7 @@ Recovery recoverLocked(int journalFolder, const std::filesystem::path& journalPa
 
 // Calls the test hook, if one is set.
 void beforeChange();
+// Calls the commit hook, if one is set.
+void afterCommit();
 
 }  // namespace platform::journal

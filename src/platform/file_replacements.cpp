@@ -37,6 +37,7 @@
 #include <set>
 
 #include "platform/commit_journal.h"
+#include "platform/file_system_calls.h"
 #include "platform/files.h"
 
 namespace platform {
@@ -235,7 +236,7 @@ FileResult FileReplacements::openSpare(int folder, const std::filesystem::path& 
 // there is no old file, or the file system cannot swap, the spare is renamed over it.
 int FileReplacements::putInPlace(int folder, const Staged& staged) {
     if (staged.swap &&
-        ::renameat2(folder, staged.spareName.c_str(), folder, staged.name.c_str(), RENAME_EXCHANGE) == 0)
+        syscalls::exchangeNames(folder, staged.spareName.c_str(), staged.name.c_str()) == 0)
         return 0;
     if (staged.swap && errno != EINVAL && errno != ENOENT && errno != ENOSYS) return errno;
     return ::renameat(folder, staged.spareName.c_str(), folder, staged.name.c_str()) == 0 ? 0 : errno;
@@ -288,7 +289,7 @@ FileResult FileReplacements::syncAll() const {
         if (::fstat(fd, &info) != 0) return failure("cannot sync the files saved in", name, errno);
         if (!synced.insert(info.st_dev).second) return {};
         journal::beforeChange();
-        if (::syncfs(fd) != 0) return failure("cannot sync the files saved in", name, errno);
+        if (syscalls::syncFileSystem(fd) != 0) return failure("cannot sync the files saved in", name, errno);
         return {};
     };
     if (auto result = syncOnce(journal_.get(), journalFolder_); !result.ok()) return result;
@@ -362,6 +363,7 @@ std::vector<FileReplacements::Failure> FileReplacements::commit() {
     if (marked) removeMarker();
     folders_.clear();
     journal_.close();
+    if (!renamedIn.empty()) journal::afterCommit();
     return failures;
 }
 

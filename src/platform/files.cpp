@@ -12,6 +12,9 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/commit_journal.h"
+#include "platform/file_system_calls.h"
+
 namespace platform {
 
 namespace {
@@ -166,7 +169,7 @@ FileResult readToEnd(const std::filesystem::path& path, std::string& content) {
 }
 
 FileResult moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+    if (syscalls::renameWithoutReplacing(from.c_str(), to.c_str()) != 0) {
         int error = errno;
         // A file system that cannot promise "no replace" gets a check just before.
         if (error == EINVAL || error == ENOSYS) {
@@ -178,6 +181,7 @@ FileResult moveWithoutReplacing(const std::filesystem::path& from, const std::fi
     }
     if (int error = syncFolderOf(to)) return failure("cannot sync the folder of", to, error);
     if (int error = syncFolderOf(from)) return failure("cannot sync the folder of", from, error);
+    journal::afterCommit();
     return {};
 }
 

@@ -157,6 +157,11 @@ struct Recovery {
 };
 Recovery recoverInterruptedCommit(const std::filesystem::path& journalFolder);
 
+// Called after a commit or a move changed what is on disk, on the thread that
+// made the change. The browser build copies its in-memory data folder to
+// IndexedDB then, in one IndexedDB transaction. Null: nothing is called.
+void setCommitHook(std::function<void()> hook);
+
 // For crash tests: called before every change a stage or commit makes on disk, so a
 // test can end the process (_exit) at any of them. Null when not testing.
 void setFileChangeHook(std::function<void()> hook);

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/debug_log.h"
+#include "platform/float_text.h"
 #include "platform/main_thread.h"
 #include "platform/settings.h"
 
@@ -38,9 +39,9 @@ std::vector<std::string> splitList(const std::string& text) {
 void readSeconds(const char* key, double& value, double max) {
     const auto text = settings().text(key);
     if (!text) return;
-    double parsed = 0;
-    auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), parsed);
-    if (ec != std::errc{} || end != text->data() + text->size() || !std::isfinite(parsed) || parsed < 0) {
+    const auto number = parseDouble(*text);
+    double parsed = number.value_or(0);
+    if (!number || !std::isfinite(parsed) || parsed < 0) {
         log::warning(std::string("house adverts: setting ") + key + " is not a number of seconds; keeping " + std::to_string(value));
         return;
     }

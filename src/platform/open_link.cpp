@@ -1,13 +1,17 @@
 #include "platform/open_link.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <spawn.h>
 #include <sys/wait.h>
+
+extern char** environ;
+#endif
 
 #include <string>
 
 #include "platform/debug_log.h"
-
-extern char** environ;
 
 namespace platform {
 
@@ -19,8 +23,12 @@ void SystemLinkOpener::open(std::string_view url) {
         log::warning("not opening a link that is not a web address");
         return;
     }
-    std::string program = "xdg-open";
     std::string link(url);
+#ifdef __EMSCRIPTEN__
+    // A new tab that cannot reach back into the game's page.
+    EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener,noreferrer"); }, link.c_str());
+#else
+    std::string program = "xdg-open";
     char* argv[] = {program.data(), link.data(), nullptr};
     pid_t child = 0;
     if (posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
@@ -30,6 +38,7 @@ void SystemLinkOpener::open(std::string_view url) {
     // xdg-open hands the link over and exits quickly; reap it so no zombie stays.
     int status = 0;
     waitpid(child, &status, 0);
+#endif
 }
 
 namespace {

@@ -20,7 +20,7 @@ public:
     void open(std::string_view url) override;
 };
 
-// Starts xdg-open with the link as its only argument.
+// Starts xdg-open with the link as its only argument; in the browser, opens it in a new tab.
 class SystemLinkOpener final : public LinkOpener {
 public:
     void open(std::string_view url) override;
