@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "imgui_render.h"
+
 namespace desktop {
 
 namespace {
@@ -146,14 +148,14 @@ std::optional<std::string> GameWindow::drawFrame(platform::Scene* scene, Pointer
     io.DisplayFramebufferScale = ImVec2(framebufferScale, framebufferScale);
     io.FontGlobalScale = 1.0f / framebufferScale;
     ImGui::NewFrame();
-    view_->frame(fit, input, fillsBySdl_ ? renderer_ : nullptr, framebufferScale);
+    view_->frame(fit, input, fillsBySdl_ ? renderer_ : nullptr, kFillUnitsPerWindowUnit);
     ImGui::Render();
 
     const Colour background = look_.theme.background();
     SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(background & 0xFF), static_cast<Uint8>(background >> 8 & 0xFF),
                            static_cast<Uint8>(background >> 16 & 0xFF), 255);
     SDL_RenderClear(renderer_);
-    ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+    renderImGui(renderer_, ImGui::GetDrawData());
     std::optional<std::string> problem;
     // Read before presenting: after a present the back buffer's content is undefined.
     if (shot) problem = writeShot(*shot);

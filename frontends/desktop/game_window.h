@@ -53,6 +53,8 @@ public:
     bool hasVsync() const { return vsync_; }
     SDL_Renderer* renderer() const { return renderer_; }
     const SceneView& view() const { return *view_; }
+    SceneView& view() { return *view_; }
+    const WindowLook& look() const { return look_; }
 
 private:
     GameWindow() = default;

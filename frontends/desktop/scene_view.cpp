@@ -294,7 +294,7 @@ void SceneView::drawInput(ImDrawList& list, const CanvasFit& fit, Item& item, bo
     auto& field = static_cast<platform::InputField&>(*item.object);
     InputState& state = inputs_[static_cast<std::size_t>(item.input)];
     drawPanel(list, fit, item, 1, s.fill);
-    if (!reachable || !item.font) {
+    if (!reachable || !item.font || typedElsewhere_) {
         state.editing = false;
         drawCaption(list, fit, item, field.text().empty() ? item.object->caption : field.text(), 1);
         return;

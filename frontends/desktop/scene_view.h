@@ -40,6 +40,10 @@ public:
     // ImGui::Render. Plain areas are filled by renderer when there is one.
     void frame(const CanvasFit& fit, PointerInput input, SDL_Renderer* renderer = nullptr, float framebufferScale = 1);
 
+    // Text fields typed into elsewhere (the browser's own text fields, which
+    // bring up a phone's keyboard): the canvas only shows their text.
+    void setTypedElsewhere(bool elsewhere) { typedElsewhere_ = elsewhere; }
+
     std::size_t itemCount() const { return items_.size(); }
     std::size_t drawnLastFrame() const { return drawn_; }
 
@@ -90,6 +94,7 @@ private:
     RectFiller filler_;
     const Item* held_ = nullptr;
     std::size_t drawn_ = 0;
+    bool typedElsewhere_ = false;
     // The box around everything the scene has drawn so far this frame, in
     // window coordinates; outside it the window still shows its clear colour.
     ImVec2 paintedMin_, paintedMax_;

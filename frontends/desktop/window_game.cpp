@@ -79,6 +79,7 @@ std::unique_ptr<WindowGame> WindowGame::start(WindowGameOptions options, std::st
     look.glyphs = glyphRanges(game->session_->languages());
     game->window_ = GameWindow::open(std::move(look), problem);
     if (!game->window_) return nullptr;
+    game->window_->view().setTypedElsewhere(options.typedElsewhere);
     return game;
 }
 

@@ -23,6 +23,7 @@ struct WindowGameOptions {
     std::filesystem::path dataDir;  // empty: the data folder is set already
     bool scripted = false;          // a virtual clock, and links only logged
     std::unique_ptr<platform::LinkOpener> linkOpener;  // the player's opener when not scripted
+    bool typedElsewhere = false;  // text fields typed into by the page (see SceneView)
 };
 
 class WindowGame {

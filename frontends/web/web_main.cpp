@@ -1,0 +1,161 @@
+// pfand in the browser: the desktop's game window (the same session, scenes,
+// renderer, music player and link opener) driven by the browser's frame
+// callback instead of a blocking loop. The page (page/index.html) mounts the
+// IndexedDB-backed data folder at /data and loads it before main runs.
+//
+// The page reaches the game through the functions below (called with ccall):
+// the save when the page is hidden or closed, the accessible mirror's presses,
+// and for tests the text runner's commands ("?test" in the address also puts
+// the game on the runner's virtual clock, moved only by those commands).
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#include <SDL.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "persistence/key_pool.h"
+#include "persistence/savesystem.h"
+#include "platform/files.h"
+#include "platform/open_link.h"
+#include "platform/settings.h"
+#include "scene_mirror.h"
+#include "script_runner.h"
+#include "window_game.h"
+
+namespace {
+
+// Keys ready for a whole autosave and a save on leaving the page right after it.
+constexpr std::size_t kReadyKeys = 69 + 16;
+// How often the mirror is compared with the scene: often enough to follow a
+// screen change at once for a listener, rarely enough to cost nothing.
+constexpr int kMirrorEveryFrames = 10;
+
+struct Web {
+    std::unique_ptr<desktop::WindowGame> game;
+    std::ostringstream output;
+    std::unique_ptr<headless::ScriptRunner> runner;
+    bool testMode = false;
+    std::string mirror;
+    int framesToMirror = 0;
+    double lastFrameMs = 0;  // CPU time of the game's last frame
+};
+Web* web = nullptr;
+
+platform::Scene* scene() { return web && web->game ? web->game->session().loop().scene() : nullptr; }
+
+void updateMirror(bool now) {
+    if (!now && --web->framesToMirror > 0) return;
+    web->framesToMirror = kMirrorEveryFrames;
+    platform::Scene* current = scene();
+    if (!current) return;
+    std::string mirror = web::mirrorOf(*current, web->game->window().look().theme);
+    if (mirror == web->mirror) return;
+    web->mirror = std::move(mirror);
+    EM_ASM({ if (Module.pfandMirror) Module.pfandMirror(UTF8ToString($0)); }, web->mirror.c_str());
+}
+
+// Derives a key ahead in the frame's spare time (about 0.7 ms each), so that
+// an autosave on this one thread does not have to.
+void prepareKeys() {
+    static const std::string password = platform::settings().textOr("save_password", "");
+    if (!password.empty()) persistence::KeyPool::instance().prepare(password, kReadyKeys, 1);
+}
+
+void frame() {
+    const double begun = emscripten_get_now();
+    if (web->testMode) web->game->draw();  // the test's commands move the game
+    else web->game->playFrame();
+    web->lastFrameMs = emscripten_get_now() - begun;
+    prepareKeys();
+    updateMirror(false);
+}
+
+const char* answer(std::string text) {
+    static std::string kept;
+    kept = std::move(text);
+    return kept.c_str();
+}
+
+}  // namespace
+
+extern "C" {
+
+// Saves the whole state now and puts the files in place (then copied to
+// IndexedDB): the page calls it when it is hidden or closed.
+EMSCRIPTEN_KEEPALIVE void pfand_save() {
+    if (web && web->game) web->game->session().quit();
+}
+
+// Runs one line of the text runner's commands; returns what it printed.
+EMSCRIPTEN_KEEPALIVE const char* pfand_command(const char* line) {
+    if (!web || !web->game) return "error: the game has not started\n";
+    if (!web->runner) {
+        web->runner = std::make_unique<headless::ScriptRunner>(web->game->session(), web->output);
+        web->game->addScriptCommands(*web->runner);
+        web->game->drawDuring(*web->runner);
+    }
+    web->output.str({});
+    web->runner->execute(line);
+    updateMirror(true);
+    return answer(web->output.str());
+}
+
+EMSCRIPTEN_KEEPALIVE const char* pfand_mirror_press(const char* path) {
+    platform::Scene* current = scene();
+    const char* result = answer(current ? web::pressThroughMirror(*current, path) : "no scene");
+    updateMirror(true);
+    return result;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* pfand_mirror_slide(const char* path, float value) {
+    platform::Scene* current = scene();
+    const char* result = answer(current ? web::slideThroughMirror(*current, path, value) : "no scene");
+    updateMirror(true);
+    return result;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* pfand_mirror_type(const char* path, const char* text) {
+    platform::Scene* current = scene();
+    return answer(current ? web::typeThroughMirror(*current, path, text) : "no scene");
+}
+
+// For the figures: the CPU time of the last frame and the keys ready.
+EMSCRIPTEN_KEEPALIVE double pfand_last_frame_ms() { return web ? web->lastFrameMs : 0; }
+EMSCRIPTEN_KEEPALIVE int pfand_ready_keys() { return static_cast<int>(persistence::KeyPool::instance().ready()); }
+
+}  // extern "C"
+
+int main() {
+    // Keys reach the game only while its canvas has the focus, so that typing
+    // into the page's own fields (the mirror's) is not typed twice.
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        EM_ASM({ console.error("pfand: no video: " + UTF8ToString($0)); }, SDL_GetError());
+        return 1;
+    }
+    static Web state;
+    web = &state;
+    web->testMode = EM_ASM_INT({ return Module.pfandTest ? 1 : 0; }) != 0;
+    // Every commit of save files is copied to IndexedDB; the page runs one copy
+    // at a time, in one transaction, and another after it if more came meanwhile.
+    platform::setCommitHook([] { EM_ASM({ if (Module.pfandPersist) Module.pfandPersist(); }); });
+
+    desktop::WindowGameOptions options;
+    options.assetsDir = "/assets";
+    options.dataDir = "/data";
+    options.scripted = web->testMode;
+    options.linkOpener = std::make_unique<platform::SystemLinkOpener>();
+    options.typedElsewhere = true;
+    std::string problem;
+    web->game = desktop::WindowGame::start(std::move(options), problem);
+    if (!web->game) {
+        EM_ASM({ if (Module.pfandFailed) Module.pfandFailed(UTF8ToString($0)); }, problem.c_str());
+        return 1;
+    }
+    updateMirror(true);
+    EM_ASM({ if (Module.pfandStarted) Module.pfandStarted(); });
+    emscripten_set_main_loop(frame, 0, false);
+    return 0;
+}
