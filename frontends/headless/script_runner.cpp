@@ -51,9 +51,10 @@ bool parseWhole(std::string_view text, N& value) {
         const auto parsed = platform::parseDouble(text);
         if (parsed) value = *parsed;
         return parsed.has_value();
+    } else {
+        auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+        return result.ec == std::errc{} && result.ptr == text.data() + text.size();
     }
-    auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    return result.ec == std::errc{} && result.ptr == text.data() + text.size();
 }
 }  // namespace
 

@@ -18,12 +18,16 @@ std::string shortestFloat(F value) {
 
 template <class N>
 std::optional<N> parseNumber(std::string_view text) {
-    if constexpr (std::is_same_v<N, float>) return platform::parseFloat(text);
-    if constexpr (std::is_same_v<N, double>) return platform::parseDouble(text);
-    N value{};
-    auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (result.ec != std::errc{} || result.ptr != text.data() + text.size()) return std::nullopt;
-    return value;
+    if constexpr (std::is_same_v<N, float>) {
+        return platform::parseFloat(text);
+    } else if constexpr (std::is_same_v<N, double>) {
+        return platform::parseDouble(text);
+    } else {
+        N value{};
+        auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (result.ec != std::errc{} || result.ptr != text.data() + text.size()) return std::nullopt;
+        return value;
+    }
 }
 
 std::optional<bool> parseBool(std::string_view text) {

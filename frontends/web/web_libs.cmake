@@ -35,3 +35,8 @@ set_target_properties(web::SDL2 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES
 # The game catches exceptions, which emcc ignores unless asked at every compile and link.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
+# None of emscripten's own SDL (its SDL 1 headers would come first on the path).
+add_compile_options(-sUSE_SDL=0)
+add_link_options(-sUSE_SDL=0)
+# EM_ASM's $0 arguments are emscripten's syntax, not a slip.
+add_compile_options(-Wno-dollar-in-identifier-extension)

@@ -41,19 +41,19 @@ struct Web {
     int framesToMirror = 0;
     double lastFrameMs = 0;  // CPU time of the game's last frame
 };
-Web* web = nullptr;
+Web* app = nullptr;
 
-platform::Scene* scene() { return web && web->game ? web->game->session().loop().scene() : nullptr; }
+platform::Scene* scene() { return app && app->game ? app->game->session().loop().scene() : nullptr; }
 
 void updateMirror(bool now) {
-    if (!now && --web->framesToMirror > 0) return;
-    web->framesToMirror = kMirrorEveryFrames;
+    if (!now && --app->framesToMirror > 0) return;
+    app->framesToMirror = kMirrorEveryFrames;
     platform::Scene* current = scene();
     if (!current) return;
-    std::string mirror = web::mirrorOf(*current, web->game->window().look().theme);
-    if (mirror == web->mirror) return;
-    web->mirror = std::move(mirror);
-    EM_ASM({ if (Module.pfandMirror) Module.pfandMirror(UTF8ToString($0)); }, web->mirror.c_str());
+    std::string mirror = web::mirrorOf(*current, app->game->window().look().theme);
+    if (mirror == app->mirror) return;
+    app->mirror = std::move(mirror);
+    EM_ASM({ if (Module.pfandMirror) Module.pfandMirror(UTF8ToString($0)); }, app->mirror.c_str());
 }
 
 // Derives a key ahead in the frame's spare time (about 0.7 ms each), so that
@@ -65,9 +65,9 @@ void prepareKeys() {
 
 void frame() {
     const double begun = emscripten_get_now();
-    if (web->testMode) web->game->draw();  // the test's commands move the game
-    else web->game->playFrame();
-    web->lastFrameMs = emscripten_get_now() - begun;
+    if (app->testMode) app->game->draw();  // the test's commands move the game
+    else app->game->playFrame();
+    app->lastFrameMs = emscripten_get_now() - begun;
     prepareKeys();
     updateMirror(false);
 }
@@ -85,21 +85,21 @@ extern "C" {
 // Saves the whole state now and puts the files in place (then copied to
 // IndexedDB): the page calls it when it is hidden or closed.
 EMSCRIPTEN_KEEPALIVE void pfand_save() {
-    if (web && web->game) web->game->session().quit();
+    if (app && app->game) app->game->session().quit();
 }
 
 // Runs one line of the text runner's commands; returns what it printed.
 EMSCRIPTEN_KEEPALIVE const char* pfand_command(const char* line) {
-    if (!web || !web->game) return "error: the game has not started\n";
-    if (!web->runner) {
-        web->runner = std::make_unique<headless::ScriptRunner>(web->game->session(), web->output);
-        web->game->addScriptCommands(*web->runner);
-        web->game->drawDuring(*web->runner);
+    if (!app || !app->game) return "error: the game has not started\n";
+    if (!app->runner) {
+        app->runner = std::make_unique<headless::ScriptRunner>(app->game->session(), app->output);
+        app->game->addScriptCommands(*app->runner);
+        app->game->drawDuring(*app->runner);
     }
-    web->output.str({});
-    web->runner->execute(line);
+    app->output.str({});
+    app->runner->execute(line);
     updateMirror(true);
-    return answer(web->output.str());
+    return answer(app->output.str());
 }
 
 EMSCRIPTEN_KEEPALIVE const char* pfand_mirror_press(const char* path) {
@@ -122,7 +122,7 @@ EMSCRIPTEN_KEEPALIVE const char* pfand_mirror_type(const char* path, const char*
 }
 
 // For the figures: the CPU time of the last frame and the keys ready.
-EMSCRIPTEN_KEEPALIVE double pfand_last_frame_ms() { return web ? web->lastFrameMs : 0; }
+EMSCRIPTEN_KEEPALIVE double pfand_last_frame_ms() { return app ? app->lastFrameMs : 0; }
 EMSCRIPTEN_KEEPALIVE int pfand_ready_keys() { return static_cast<int>(persistence::KeyPool::instance().ready()); }
 
 }  // extern "C"
@@ -136,8 +136,8 @@ int main() {
         return 1;
     }
     static Web state;
-    web = &state;
-    web->testMode = EM_ASM_INT({ return Module.pfandTest ? 1 : 0; }) != 0;
+    app = &state;
+    app->testMode = EM_ASM_INT({ return Module.pfandTest ? 1 : 0; }) != 0;
     // Every commit of save files is copied to IndexedDB; the page runs one copy
     // at a time, in one transaction, and another after it if more came meanwhile.
     platform::setCommitHook([] { EM_ASM({ if (Module.pfandPersist) Module.pfandPersist(); }); });
@@ -145,12 +145,12 @@ int main() {
     desktop::WindowGameOptions options;
     options.assetsDir = "/assets";
     options.dataDir = "/data";
-    options.scripted = web->testMode;
+    options.scripted = app->testMode;
     options.linkOpener = std::make_unique<platform::SystemLinkOpener>();
     options.typedElsewhere = true;
     std::string problem;
-    web->game = desktop::WindowGame::start(std::move(options), problem);
-    if (!web->game) {
+    app->game = desktop::WindowGame::start(std::move(options), problem);
+    if (!app->game) {
         EM_ASM({ if (Module.pfandFailed) Module.pfandFailed(UTF8ToString($0)); }, problem.c_str());
         return 1;
     }
