@@ -1,5 +1,7 @@
 #include "scene_view.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -19,6 +21,18 @@ namespace {
 int pixels(float canvasUnits, float pixelScale) { return static_cast<int>(std::lround(canvasUnits * pixelScale)); }
 
 ImVec2 topLeft(const CanvasFit& fit, float x, float y) { return {fit.toWindowX(x), fit.toWindowY(y)}; }
+
+// A picture is rasterised at the size it is drawn, so it is drawn texel on
+// pixel: from a whole pixel, exactly its texture's size. Between pixels every
+// renderer samples it differently (WebGL shifts or blurs its edges).
+void addPicture(ImDrawList& list, SDL_Texture* texture, ImVec2 at, ImU32 tint) {
+    const float density = ImGui::GetIO().DisplayFramebufferScale.x > 0 ? ImGui::GetIO().DisplayFramebufferScale.x : 1;
+    int width = 0, height = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &width, &height);
+    const ImVec2 a(std::round(at.x * density) / density, std::round(at.y * density) / density);
+    list.AddImage(texture, a, ImVec2(a.x + static_cast<float>(width) / density, a.y + static_cast<float>(height) / density),
+                  ImVec2(0, 0), ImVec2(1, 1), tint);
+}
 
 // The knob of a draggable slider: nearly the box's height, never past half its width.
 float knobRadius(float width, float height) { return std::min(height * 0.45f, width / 2); }
@@ -201,7 +215,7 @@ void SceneView::drawItem(ImDrawList& list, const CanvasFit& fit, Item& item, boo
             if (!button.pressable() && item.lock && s.lock) {
                 const float side = theme_.lockSize();
                 const float x = item.box.x + item.box.w - side - s.padding / 2, y = item.box.y + s.padding / 2;
-                list.AddImage(item.lock, topLeft(fit, x, y), topLeft(fit, x + side, y + side));
+                addPicture(list, item.lock, topLeft(fit, x, y), 0xFFFFFFFF);
             }
             if (reachable) reachable_.push_back(&item);
             break;
@@ -253,8 +267,7 @@ void SceneView::drawPanel(ImDrawList& list, const CanvasFit& fit, const Item& it
 void SceneView::drawPicture(ImDrawList& list, const CanvasFit& fit, const Item& item, float opacity) {
     if (!item.texture) return;
     const Rect& p = item.picture;
-    list.AddImage(item.texture, topLeft(fit, p.x, p.y), topLeft(fit, p.x + p.w, p.y + p.h), ImVec2(0, 0), ImVec2(1, 1),
-                  withOpacity(0xFFFFFFFF, opacity));
+    addPicture(list, item.texture, topLeft(fit, p.x, p.y), withOpacity(0xFFFFFFFF, opacity));
 }
 
 void SceneView::drawCaption(ImDrawList& list, const CanvasFit& fit, const Item& item, const std::string& text,

@@ -26,16 +26,35 @@ function serve() {
   });
 }
 
-// A browser with a profile of its own (its IndexedDB and service worker), so
-// that a test can close it and start it again on the same saved game.
-async function launch(profile, contextOptions = {}) {
-  return chromium.launchPersistentContext(profile, {
-    executablePath: process.env.PFAND_CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--autoplay-policy=user-gesture-required'],
-    viewport: { width: 540, height: 960 },
-    ...contextOptions,
+// Debian's chromium, started here with a profile folder of its own (its
+// IndexedDB and service worker) and driven over its debugging port, so that a
+// test can kill it outright (a tab closed mid-save) and start it again on the
+// same profile. Resolves to { browser, context, kill }.
+async function launch(profile) {
+  const child = spawn(process.env.PFAND_CHROMIUM || '/usr/bin/chromium', [
+    '--headless=new', '--no-sandbox', '--remote-debugging-port=0', '--remote-debugging-address=127.0.0.1',
+    '--user-data-dir=' + profile, '--no-first-run', '--no-default-browser-check', '--disable-gpu-sandbox',
+    '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--window-size=540,960', 'about:blank',
+  ], { stdio: ['ignore', 'ignore', 'pipe'] });
+  const endpoint = await new Promise((resolve, reject) => {
+    let err = '';
+    const timer = setTimeout(() => reject(new Error('chromium did not start:\n' + err)), 60000);
+    child.stderr.on('data', (chunk) => {
+      err += chunk;
+      const found = /DevTools listening on (ws:\S+)/.exec(err);
+      if (found) { clearTimeout(timer); resolve(found[1]); }
+    });
+    child.on('exit', (code) => { clearTimeout(timer); reject(new Error('chromium ended with ' + code + ':\n' + err)); });
   });
+  const browser = await chromium.connectOverCDP(endpoint);
+  const exited = new Promise((resolve) => child.on('exit', resolve));
+  return {
+    browser,
+    context: browser.contexts()[0],
+    // As a crash or a closed tab would: no page handler runs.
+    kill: async () => { child.kill('SIGKILL'); await exited; },
+    close: async () => { await browser.close().catch(() => {}); child.kill('SIGTERM'); await exited; },
+  };
 }
 
 function freshProfile(name) {
@@ -43,8 +62,9 @@ function freshProfile(name) {
 }
 
 // Opens the game and waits until it has drawn (or failed).
-async function openGame(context, url, query = '') {
-  const page = context.pages()[0] || await context.newPage();
+async function openGame(context, url, query = '', existing = null) {
+  const page = existing || context.pages()[0] || await context.newPage();
+  if (!existing) await page.setViewportSize({ width: 540, height: 960 });
   const problems = [];
   page.on('pageerror', (error) => problems.push(String(error)));
   page.on('console', (message) => { if (message.type() === 'error') problems.push(message.text()); });
