@@ -59,7 +59,7 @@ void describe(std::string& out, const platform::SceneObject& object, const deskt
     }
     // An object with no words of its own is named by the scene's name for it.
     if (text.empty() && role != "input" && role != "label") text = object.name();
-    if (text.empty()) return;
+    if (text.empty() && role != "input") return;
     if (!out.empty()) out += ',';
     out += "{\"p\":" + headless::jsonString(object.path()) + ",\"r\":\"" + role + "\",\"t\":" + headless::jsonString(text) +
            ",\"on\":" + (takes ? "true" : "false") + extra + "}";

@@ -34,7 +34,9 @@ async function launch(profile) {
   const child = spawn(process.env.PFAND_CHROMIUM || '/usr/bin/chromium', [
     '--headless=new', '--no-sandbox', '--remote-debugging-port=0', '--remote-debugging-address=127.0.0.1',
     '--user-data-dir=' + profile, '--no-first-run', '--no-default-browser-check', '--disable-gpu-sandbox',
-    '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--window-size=540,960', 'about:blank',
+    '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--window-size=540,960',
+    // As a phone's browser: sound only after the player touched the page.
+    '--autoplay-policy=user-gesture-required', 'about:blank',
   ], { stdio: ['ignore', 'ignore', 'pipe'] });
   const endpoint = await new Promise((resolve, reject) => {
     let err = '';
