@@ -8,20 +8,118 @@
   const status = document.getElementById('status');
   const timing = { pageStart: performance.now(), firstFrame: null, syncs: [] };
 
-  let persisting = false, persistAgain = false;
-  // One copy of the data folder to IndexedDB at a time: each is one IndexedDB
-  // transaction, so a tab closed during it keeps the copy before it whole.
-  function persist() {
-    if (persisting) { persistAgain = true; return; }
-    persisting = true;
+  // The data folder is emscripten's IDBFS: files in memory, copied to
+  // IndexedDB. Each copy writes what changed since the last one in one
+  // IndexedDB transaction, so a tab closed during it keeps the copy before it
+  // whole. The copy is made here rather than by FS.syncfs, which first reads
+  // back what IndexedDB holds (a round trip): knowing that already, the write
+  // is made and committed at once, within the handler of a page being closed.
+  let stored = null;  // the entries IndexedDB holds, as of the last copy
+  let copies = 0;     // copies under way
+  let copyAgain = false;
+  function copyToIndexedDB(always) {
+    if (!stored) return;
+    if (copies > 0 && !always) { copyAgain = true; return; }
+    const mount = FS.lookupPath('/data').node.mount;
     const started = performance.now();
-    FS.syncfs(false, (error) => {
-      persisting = false;
-      timing.syncs.push({ ms: performance.now() - started, error: error ? String(error) : null });
-      if (error) console.error('pfand: the save could not be copied to IndexedDB:', error);
-      if (persistAgain) { persistAgain = false; persist(); }
+    ++copies;
+    IDBFS.getLocalSet(mount, (error, local) => {
+      if (error) return copied(error, null, started);
+      IDBFS.getDB(mount.mountpoint, (error2, db) => {
+        if (error2) return copied(error2, null, started);
+        try {
+          write(db, local, stored, (error3) => copied(error3, local, started));
+        } catch (e) {
+          copied(e, null, started);
+        }
+      });
     });
   }
+  // What changed from before to local, in one transaction, in IDBFS's own form.
+  function write(db, local, before, done) {
+    const transaction = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+    const store = transaction.objectStore(IDBFS.DB_STORE_NAME);
+    transaction.oncomplete = () => done(null);
+    transaction.onabort = () => done(transaction.error || new Error('the copy was cut off'));
+    for (const path of Object.keys(local.entries).sort()) {
+      const entry = local.entries[path], old = before[path];
+      if (old && old.timestamp.getTime() === entry.timestamp.getTime()) continue;
+      IDBFS.loadLocalEntry(path, (error, loaded) => {
+        if (error) throw error;
+        store.put(loaded, path);
+      });
+    }
+    for (const path of Object.keys(before).sort().reverse())
+      if (!local.entries[path]) store.delete(path);
+    // Committed now, not once the page has run its other tasks: a closing page has none.
+    if (transaction.commit) transaction.commit();
+  }
+  function copied(error, local, started) {
+    --copies;
+    timing.syncs.push({ ms: performance.now() - started, error: error ? String(error) : null });
+    if (error) console.error('pfand: the save could not be copied to IndexedDB:', error);
+    else stored = local.entries;
+    if (!error && copies === 0 && !copyAgain) localStorage.removeItem(lastSaveKey);
+    if (copyAgain && copies === 0) { copyAgain = false; copyToIndexedDB(false); }
+  }
+
+  // A page being closed is not given the time to finish an IndexedDB
+  // transaction (Chromium cuts it off), but localStorage is written at once:
+  // what changed since the last copy is kept there too, as one item (whole or
+  // not at all), and the next start lays it over what IndexedDB holds before
+  // the game reads its folder. The next whole copy removes it.
+  const lastSaveKey = 'pfand-last-save';
+  function keepLastSave() {
+    if (!stored) return;
+    const mount = FS.lookupPath('/data').node.mount;
+    IDBFS.getLocalSet(mount, (error, local) => {
+      if (error) return;
+      const changed = {};
+      for (const path of Object.keys(local.entries)) {
+        const old = stored[path];
+        if (old && old.timestamp.getTime() === local.entries[path].timestamp.getTime()) continue;
+        const stat = FS.stat(path);
+        changed[path] = { time: stat.mtime.getTime(), mode: stat.mode,
+                          data: FS.isFile(stat.mode) ? btoa(String.fromCharCode.apply(null, FS.readFile(path))) : null };
+      }
+      try {
+        localStorage.setItem(lastSaveKey, JSON.stringify({ all: Object.keys(local.entries), changed }));
+      } catch (e) {
+        console.warn('pfand: the last save could not be kept beside IndexedDB:', e);
+      }
+    });
+  }
+  function layLastSave() {
+    const text = localStorage.getItem(lastSaveKey);
+    if (!text) return false;
+    const last = JSON.parse(text);
+    const keep = new Set(last.all);
+    const mount = FS.lookupPath('/data').node.mount;
+    IDBFS.getLocalSet(mount, (error, local) => {
+      if (error) return;
+      // Files first, then their folders: deepest first.
+      for (const path of Object.keys(local.entries).sort().reverse()) {
+        if (keep.has(path)) continue;
+        if (FS.isDir(FS.stat(path).mode)) FS.rmdir(path); else FS.unlink(path);
+      }
+    });
+    for (const path of Object.keys(last.changed).sort()) {
+      const entry = last.changed[path];
+      if (entry.data === null) {
+        try { FS.mkdir(path, entry.mode); } catch (e) { /* there already */ }
+      } else {
+        const binary = atob(entry.data);
+        const bytes = new Uint8Array(binary.length);
+        for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+        FS.writeFile(path, bytes);
+        FS.chmod(path, entry.mode);
+      }
+      FS.utime(path, entry.time, entry.time);
+    }
+    return true;
+  }
+  const persist = () => copyToIndexedDB(false);
+  const persisting = () => copies > 0 || copyAgain;
 
   const Module = window.Module = {
     canvas,
@@ -36,11 +134,18 @@
       Module.addRunDependency('pfand-data');
       FS.syncfs(true, (error) => {
         if (error) console.error('pfand: the saved game could not be read from IndexedDB:', error);
+        // What was read is what IndexedDB holds (same times, same files).
+        IDBFS.getLocalSet(FS.lookupPath('/data').node.mount, (e, local) => { if (!e) stored = local.entries; });
+        // The save of a page closed before its copy was done, copied now.
+        try {
+          if (layLastSave()) copyToIndexedDB(false);
+        } catch (e) {
+          console.error('pfand: the last save kept beside IndexedDB could not be read:', e);
+        }
         Module.removeRunDependency('pfand-data');
       });
     }],
     pfandPersist: persist,
-    pfandPersisting: () => persisting || persistAgain,
     pfandStarted: () => {
       status.remove();
       requestAnimationFrame(() => { timing.firstFrame = performance.now(); });
@@ -55,7 +160,8 @@
     command: (line) => Module.ccall('pfand_command', 'string', ['string'], [line]),
     save: () => Module.ccall('pfand_save', null, [], []),
     readFile: (path) => FS.readFile(path),
-    persisting: () => persisting || persistAgain,
+    persisting,
+    state: () => ({ stored: stored ? Object.keys(stored).length : null, copies, copyAgain }),
     timing,
   };
 
@@ -63,7 +169,11 @@
   // hidden page may never come back, so this is the last chance.
   function saveNow() {
     if (!Module.calledRun) return;
+    const before = copies;
     try { Module.ccall('pfand_save', null, [], []); } catch (e) { console.error(e); }
+    // Now, even beside a copy under way: the page may be gone before it ends.
+    if (copies === before) copyToIndexedDB(true);
+    keepLastSave();
   }
   document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'hidden') saveNow(); });
   window.addEventListener('pagehide', saveNow);
