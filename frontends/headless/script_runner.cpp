@@ -387,6 +387,7 @@ void ScriptRunner::help() {
             "                           (back when negative); nothing runs\n"
             "  print NAME | set NAME VALUE   Class.value, Class.field or an object path\n"
             "  print MusicScript.Audioplayer | print Adverts   the music player, the advert service\n"
+            "  print Toasts             the notices posted since the last print\n"
             "  screen | log | scene N | quit\n";
     for (const auto& [name, extra] : extras_) out_ << "  " << extra.helpLine << '\n';
 }
