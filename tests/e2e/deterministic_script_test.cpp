@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/usable_cores.h"
+
 namespace {
 
 // A save started by a command, a line logged by the next command, the 60 s
@@ -63,7 +65,7 @@ TEST(DeterministicScript, TheSameScriptWithAnAutosavePrintsTheSameBytesOnEveryRu
     const auto root = std::filesystem::temp_directory_path() / ("pfand-deterministic-" + std::to_string(::getpid()));
     std::vector<std::string> outputs(kRuns);
     // A few runs side by side: a busy machine is where a race would show.
-    const int lanes = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u));
+    const int lanes = static_cast<int>(std::clamp(testing_support::usableCores(), 2u, 4u));
     std::vector<std::thread> threads;
     for (int lane = 0; lane < lanes; ++lane)
         threads.emplace_back([&, lane] {
