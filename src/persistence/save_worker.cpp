@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/background_work.h"
 #include "platform/debug_log.h"
 
 namespace persistence {
@@ -44,11 +45,15 @@ SaveWorker::~SaveWorker() { wait(); }
 void SaveWorker::submit(std::vector<SavedValue> values) {
     std::lock_guard lock(mutex_);
     if (thread_.joinable()) thread_.join();
+    // Registered as background work: a script's frames wait for the save to finish.
     // Where no thread can be started (none left, or a browser build without
     // threads), the save runs here, on the calling thread: late, never lost.
     auto shared = std::make_shared<std::vector<SavedValue>>(std::move(values));
     try {
-        thread_ = std::thread([shared] { saveSnapshot(*shared); });
+        thread_ = std::thread([shared, work = platform::backgroundWork().begin()]() mutable {
+            saveSnapshot(*shared);
+            work.end();
+        });
     } catch (const std::system_error&) {
         saveSnapshot(*shared);
     }
