@@ -1,7 +1,5 @@
 #include "persistence/save_bundle.h"
 
-#include <openssl/evp.h>
-
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -9,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "persistence/json_writer.h"
+#include "platform/crypto.h"
 #include "platform/files.h"
 #include "platform/json_text.h"
 #include "platform/version.h"
@@ -29,12 +28,10 @@ std::string jsonString(std::string_view text) {
 std::string quotedKey(std::string_view key) { return "\"" + std::string(key) + "\""; }
 
 std::string sha256Hex(std::string_view bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) return {};
+    const auto digest = platform::crypto::sha256({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
     static constexpr char hex[] = "0123456789abcdef";
     std::string text;
-    for (unsigned int i = 0; i < length; ++i) {
+    for (std::size_t i = 0; i < digest.size(); ++i) {
         text.push_back(hex[digest[i] >> 4]);
         text.push_back(hex[digest[i] & 0xF]);
     }

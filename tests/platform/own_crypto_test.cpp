@@ -1,4 +1,4 @@
-// Our own PBKDF2-HMAC-SHA1 (the browser's key derivation) against the standard
+// Our own PBKDF2-HMAC-SHA1 and SHA-256 (the browser's) against the standard
 // vectors and, byte for byte, against OpenSSL's on random inputs, so that a
 // save written in the browser reads on the desktop and the other way round.
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/crypto.h"
+#include "platform/own_sha256.h"
 #include "platform/pbkdf2_sha1.h"
 
 namespace {
@@ -110,6 +111,29 @@ TEST(OwnSha1, EqualsOpenSslOnRandomLengths) {
         unsigned int size = 0;
         ASSERT_EQ(EVP_Digest(message.data(), message.size(), theirs, &size, EVP_sha1(), nullptr), 1);
         EXPECT_EQ(hex(platform::crypto::sha1(message)), hex({theirs, size})) << length;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The bundle's checksum in the browser: our SHA-256 against the standard
+// vectors and OpenSSL's on random lengths around the block sizes.
+TEST(OwnSha256, MatchesTheStandardVectorsAndOpenSsl) {
+    EXPECT_EQ(hex(platform::crypto::ownSha256(bytesOf(""))), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(hex(platform::crypto::ownSha256(bytesOf("abc"))), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(hex(platform::crypto::ownSha256(bytesOf("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"))),
+              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+    std::mt19937 random(11);
+    for (std::size_t length = 0; length < 300; ++length) {
+        Bytes message(length);
+        for (auto& b : message) b = static_cast<std::uint8_t>(random());
+        unsigned char theirs[32];
+        unsigned int size = 0;
+        ASSERT_EQ(EVP_Digest(message.data(), message.size(), theirs, &size, EVP_sha256(), nullptr), 1);
+        EXPECT_EQ(hex(platform::crypto::ownSha256(message)), hex({theirs, size})) << length;
+        EXPECT_EQ(hex(platform::crypto::sha256(message)), hex({theirs, size})) << length;
     }
 }
 
