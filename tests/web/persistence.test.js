@@ -109,3 +109,54 @@ test('the game starts offline once it has been visited', async () => {
     server.stop();
   }
 });
+
+test('a save written in the browser loads on the desktop, and the other way round', async () => {
+  const { execFileSync } = require('node:child_process');
+  const fs = require('node:fs');
+  const os = require('node:os');
+  const path = require('node:path');
+  const binary = process.env.PFAND_BINARY || path.join(support.root, 'build', 'test', 'frontends', 'headless', 'pfand');
+  const desktop = (dir, lines) => {
+    const script = path.join(dir, 'script.txt');
+    fs.writeFileSync(script, lines.join('\n') + '\n');
+    return execFileSync(binary, ['--headless', '--data-dir', path.join(dir, 'data'), '--script', script],
+                        { env: { ...process.env, ASAN_OPTIONS: 'detect_leaks=0' }, timeout: 120000 }).toString();
+  };
+  const server = await support.serve();
+  const chrome = await support.launch(support.freshProfile('both-ways'));
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'pfand-both-ways-'));
+  try {
+    // Browser to desktop.
+    let page = await support.openGame(chrome.context, server.url, '?test&nosw');
+    for (const line of ['frames 2', 'press Canvas/Spracheauswählen/Sprache2', 'set Stats.BankGeld 31337',
+                        'set TowerBuild.Name "Tour Eiffel – 1€"', 'set levelmanager.XP 12.5'])
+      await support.command(page, line);
+    await page.evaluate(() => window.pfand.save());
+    const files = await page.evaluate(() => window.FS.readdir('/data').filter((n) => !n.startsWith('.') && window.FS.isFile(window.FS.stat('/data/' + n).mode))
+      .map((n) => [n, Array.from(window.FS.readFile('/data/' + n))]));
+    assert.ok(files.length >= 69, `the browser saved ${files.length} files`);
+    fs.mkdirSync(path.join(dir, 'data'));
+    for (const [name, bytes] of files) fs.writeFileSync(path.join(dir, 'data', name), Buffer.from(bytes));
+    const out = desktop(dir, ['frames 2', 'print Stats.BankGeld', 'print TowerBuild.Name', 'print levelmanager.XP', 'print savesystem.interger']);
+    assert.match(out, /Stats.BankGeld = 31337/);
+    assert.match(out, /TowerBuild.Name = "Tour Eiffel – 1€"/);
+    assert.match(out, /levelmanager.XP = 12.5/);
+    assert.match(out, /savesystem.interger = 2/);
+
+    // Desktop to browser: the desktop changes the save, the browser starts on it.
+    desktop(dir, ['frames 2', 'set Stats.BankGeld 4711', 'set TowerBuild.Name "Zweiter Turm"', 'quit']);
+    await page.close();
+    page = await support.openGame(chrome.context, server.url, '?test&nosw', await chrome.context.newPage());
+    const written = fs.readdirSync(path.join(dir, 'data')).filter((n) => fs.statSync(path.join(dir, 'data', n)).isFile())
+      .map((n) => [n, Array.from(fs.readFileSync(path.join(dir, 'data', n)))]);
+    await page.evaluate((list) => { for (const [n, b] of list) window.FS.writeFile('/data/' + n, new Uint8Array(b)); }, written);
+    await support.command(page, 'frames 2');
+    assert.match(await support.command(page, 'print Stats.BankGeld'), /= 4711/);
+    assert.match(await support.command(page, 'print TowerBuild.Name'), /= "Zweiter Turm"/);
+    assert.match(await support.command(page, 'print Canvas/Hinweis'), /shown=false/, 'every file read');
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+    await chrome.close();
+    server.stop();
+  }
+});

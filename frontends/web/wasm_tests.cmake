@@ -1,0 +1,31 @@
+# The game core's unit tests that make sense in WebAssembly, built with emcc
+# and run under node (tests/web/wasm-gtests.js runs each test in a process of
+# its own, as gtest_discover_tests does natively). Those that start the
+# native program, crash a child process or need a second user stay native.
+set(gtest_src /usr/src/googletest/googletest)
+add_library(pfand_wasm_gtest STATIC ${gtest_src}/src/gtest-all.cc ${gtest_src}/src/gtest_main.cc)
+target_include_directories(pfand_wasm_gtest SYSTEM PUBLIC ${gtest_src}/include PRIVATE ${gtest_src})
+target_compile_definitions(pfand_wasm_gtest PUBLIC GTEST_HAS_PTHREAD=0)
+target_compile_options(pfand_wasm_gtest PRIVATE -w)
+
+set(wasm_test_dir "${CMAKE_BINARY_DIR}/wasm-tests")
+set(wasm_test_folders core economy bank items persistence savegame)
+# Native only: they run the native program, kill child processes, test Linux's
+# own file system calls (the browser's file system is another) or OpenSSL.
+set(wasm_native_only restart_test.cpp batch_crash_test.cpp save_tool_test.cpp save_tool_game_keys_test.cpp
+  files_test.cpp save_bundle_test.cpp save_store_hardening_test.cpp)
+foreach(folder IN LISTS wasm_test_folders)
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp")
+  foreach(skip IN LISTS wasm_native_only)
+    list(FILTER sources EXCLUDE REGEX "/${skip}$")
+  endforeach()
+  add_executable(pfand_${folder}_wasm_tests ${sources})
+  target_include_directories(pfand_${folder}_wasm_tests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
+  target_link_libraries(pfand_${folder}_wasm_tests PRIVATE pfand_game pfand_wasm_gtest)
+  target_compile_definitions(pfand_${folder}_wasm_tests PRIVATE PFAND_TEST_ASSETS_DIR="${PFAND_ASSETS_DIR}"
+    PFAND_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data" PFAND_BINARY="")
+  set_target_properties(pfand_${folder}_wasm_tests PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${wasm_test_dir}")
+  # The machine's own files (the tests' temporary folders), as a native program sees them.
+  target_link_options(pfand_${folder}_wasm_tests PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1
+    -sEXIT_RUNTIME=1)
+endforeach()
