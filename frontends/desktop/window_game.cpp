@@ -60,8 +60,9 @@ std::unique_ptr<WindowGame> WindowGame::start(WindowGameOptions options, std::st
         return nullptr;
     }
     look.pictures = options.assetsDir / "pictures";
-    // Before the game scene loads: its music component takes the player when it is created.
-    platform::setMusicPlayer(std::make_unique<SdlMusicPlayer>(gameMusic()));
+    // Before the game scene loads: its music component takes the player when it
+    // is created. The loop is composed when it first plays, after the first frame.
+    platform::setMusicPlayer(SdlMusicPlayer::composingAtFirstPlay(gameMusic));
     game->teardown_->playerSet = true;
 
     game->session_ = std::make_unique<game::Session>(options.assetsDir, options.scripted ? game::ClockKind::virtual_

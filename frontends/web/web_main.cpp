@@ -16,6 +16,8 @@
 #include <string>
 
 #include "persistence/key_pool.h"
+#include "persistence/save_file_codec.h"
+#include "platform/crypto.h"
 #include "persistence/savesystem.h"
 #include "platform/files.h"
 #include "platform/open_link.h"
@@ -37,6 +39,7 @@ struct Web {
     std::ostringstream output;
     std::unique_ptr<headless::ScriptRunner> runner;
     bool testMode = false;
+    bool noKeysAhead = false;  // for the figures: every key derived during the save
     std::string mirror;
     int framesToMirror = 0;
     double lastFrameMs = 0;  // CPU time of the game's last frame
@@ -60,7 +63,7 @@ void updateMirror(bool now) {
 // an autosave on this one thread does not have to.
 void prepareKeys() {
     static const std::string password = platform::settings().textOr("save_password", "");
-    if (!password.empty()) persistence::KeyPool::instance().prepare(password, kReadyKeys, 1);
+    if (!password.empty() && !app->noKeysAhead) persistence::KeyPool::instance().prepare(password, kReadyKeys, 1);
 }
 
 void frame() {
@@ -125,6 +128,15 @@ EMSCRIPTEN_KEEPALIVE const char* pfand_mirror_type(const char* path, const char*
 EMSCRIPTEN_KEEPALIVE double pfand_last_frame_ms() { return app ? app->lastFrameMs : 0; }
 EMSCRIPTEN_KEEPALIVE int pfand_ready_keys() { return static_cast<int>(persistence::KeyPool::instance().ready()); }
 
+// For the figures: count derivations with the save files' parameters; milliseconds taken.
+EMSCRIPTEN_KEEPALIVE double pfand_bench_pbkdf2(int count) {
+    persistence::Salt salt{};
+    platform::crypto::secureRandom(salt);
+    const double begun = emscripten_get_now();
+    for (int i = 0; i < count; ++i) persistence::deriveCipherKey("Pfand12345", salt);
+    return emscripten_get_now() - begun;
+}
+
 }  // extern "C"
 
 int main() {
@@ -138,6 +150,7 @@ int main() {
     static Web state;
     app = &state;
     app->testMode = EM_ASM_INT({ return Module.pfandTest ? 1 : 0; }) != 0;
+    app->noKeysAhead = EM_ASM_INT({ return Module.pfandNoKeysAhead ? 1 : 0; }) != 0;
     // Every commit of save files is copied to IndexedDB; the page runs one copy
     // at a time, in one transaction, and another after it if more came meanwhile.
     platform::setCommitHook([] { EM_ASM({ if (Module.pfandPersist) Module.pfandPersist(); }); });

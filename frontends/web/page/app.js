@@ -124,11 +124,14 @@
   const Module = window.Module = {
     canvas,
     pfandTest: params.has('test'),
+    pfandNoKeysAhead: params.has('nokeys'),
     pfandTiming: timing,
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     setStatus: (text) => { if (text) status.textContent = text; },
+    onRuntimeInitialized: () => { timing.runtimeReady = performance.now(); },
     preRun: [() => {
+      timing.preRun = performance.now();
       FS.mkdir('/data');
       FS.mount(IDBFS, {}, '/data');
       Module.addRunDependency('pfand-data');
@@ -147,6 +150,7 @@
     }],
     pfandPersist: persist,
     pfandStarted: () => {
+      timing.started = performance.now();
       status.remove();
       requestAnimationFrame(() => { timing.firstFrame = performance.now(); });
       window.dispatchEvent(new Event('pfand-started'));
