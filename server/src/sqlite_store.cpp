@@ -81,6 +81,7 @@ CREATE TABLE IF NOT EXISTS saves(player INTEGER, version INTEGER, written_at INT
 constexpr std::int64_t kIdempotencySeconds = 24 * 3600;
 // Past periods stay a day after they end, then their rows go.
 constexpr std::int64_t kPeriodRetentionSeconds = 24 * 3600;
+constexpr std::int64_t kExpiredTokenSeconds = 7 * 24 * 3600;
 
 std::int64_t unixNow() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -235,11 +236,15 @@ void SqliteStore::housekeeping(Connection& c) {
     if (now - lastHousekeeping_ < 60) return;
     lastHousekeeping_ = now;
     for (const char* sql : {"DELETE FROM challenges WHERE expires_at<=?1", "DELETE FROM link_codes WHERE expires_at<=?1",
-                            "DELETE FROM tokens WHERE expires_at<=?1", "DELETE FROM idempotency WHERE expires_at<=?1"}) {
+                            "DELETE FROM idempotency WHERE expires_at<=?1"}) {
         auto& s = c.st(sql);
         s.bind(1, now);
         run(s);
     }
+    // An expired token stays a week longer, so that it is reported as expired.
+    auto& tokens = c.st("DELETE FROM tokens WHERE expires_at<=?1");
+    tokens.bind(1, now - kExpiredTokenSeconds);
+    run(tokens);
     std::vector<std::pair<std::string, std::string>> over;
     {
         auto& s = c.st("SELECT board, period FROM board_periods WHERE ends_at<=?1");
