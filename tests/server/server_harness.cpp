@@ -139,9 +139,9 @@ bool Redis::waitReady(std::chrono::milliseconds limit) {
     return false;
 }
 
-std::string Redis::command(const std::vector<std::string>& args) {
+std::string redisCommand(int port, const std::vector<std::string>& args) {
     timeval tv{2, 0};
-    redisContext* ctx = redisConnectWithTimeout("127.0.0.1", port_, tv);
+    redisContext* ctx = redisConnectWithTimeout("127.0.0.1", port, tv);
     if (!ctx || ctx->err) {
         if (ctx) redisFree(ctx);
         return "";

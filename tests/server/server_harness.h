@@ -23,6 +23,8 @@ using namespace std::chrono_literals;
 
 std::filesystem::path makeTempFolder(const std::string& name);
 int freePort();
+// One command to a Redis or Sentinel on a loopback port; the reply as text ("" without one).
+std::string redisCommand(int port, const std::vector<std::string>& args);
 
 class Process {
 public:
@@ -57,7 +59,7 @@ public:
     void stop();                       // SIGTERM
     bool waitReady(std::chrono::milliseconds limit = 30s);
     // One command through redis-cli's protocol, for checks; the reply as text.
-    std::string command(const std::vector<std::string>& args);
+    std::string command(const std::vector<std::string>& args) { return redisCommand(port_, args); }
 
 private:
     std::filesystem::path folder_;
