@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
                 post.player = made.player;
                 post.board = "LB_MOST_MONEY_0001";
                 post.score = 1000 + i;
-                post.idempotencyKey = "fill-" + std::to_string(i);
+                post.idempotencyKey = "fill-";
+                post.idempotencyKey += std::to_string(i);
                 post.requestHash = "h";
                 post.now = now;
                 for (std::size_t p = 0; p < pfs::kPeriods.size(); ++p) post.spans[p] = pfs::periodAt(pfs::kPeriods[p], now);
