@@ -1,7 +1,9 @@
-// The real game saves when it ends: at quit, at the end of its script, and on
-// SIGTERM or SIGINT; so a quit within the first minute keeps a new game.
+// The real game saves when it ends: at quit, at the end of its script, on
+// SIGTERM, SIGINT or SIGHUP, and when its output is closed; so a quit within the
+// first minute keeps a new game.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -63,7 +65,7 @@ TEST_F(QuitSave, QuitSavesWhatTheGameHoldsThen) {
 }
 
 TEST_F(QuitSave, AStopSignalEndsTheGameWithASave) {
-    for (int signal : {SIGTERM, SIGINT}) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         auto game = start();
         const std::string cash = std::to_string(500 + signal);
         game.send("frames 2\nset Stats.Geld " + cash + "\nprint Stats.Geld\n");
@@ -82,6 +84,32 @@ TEST_F(QuitSave, AStopSignalDuringALongWaitStopsBetweenFrames) {
     game.signal(SIGTERM);
     EXPECT_TRUE(WIFEXITED(game.wait()));
     EXPECT_EQ(savedCash(), 4242);
+}
+
+// `pfand --headless --script FILE | head -1`: once head has gone, the next answer
+// cannot be written. The game stops there with its save instead of dying of SIGPIPE.
+TEST_F(QuitSave, AClosedOutputStopsTheGameWithASave) {
+    runScript("frames 2\n");
+    std::ofstream(dir_ / "script.txt") << "frames 2\nset Stats.Geld 909\nprint Stats.Geld\nset Stats.Geld 5\nquit\n";
+    int output[2];
+    ASSERT_EQ(::pipe(output), 0);
+    ::close(output[0]);  // the reader is gone before the game writes anything
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(output[1], STDOUT_FILENO);
+        ::dup2(output[1], STDERR_FILENO);
+        const std::string data = (dir_ / "data").string(), script = (dir_ / "script.txt").string();
+        ::execl(PFAND_BINARY, PFAND_BINARY, "--headless", "--data-dir", data.c_str(), "--script", script.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(output[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(savedCash(), 909);
 }
 
 TEST_F(QuitSave, AFileSizeLimitFailsWritesButEndsNothing) {
