@@ -50,7 +50,7 @@ void Session::quit() {
         for (platform::Component* component : scene->components()) {
             auto* saver = dynamic_cast<savesystem*>(component);
             // Before its start step nothing is loaded yet: saving would overwrite the save.
-            if (saver && saver->started()) saver->Save();
+            if (saver && saver->started()) saver->SaveOnQuit();
         }
     }
     persistence::SaveWorker::instance().wait();

@@ -32,11 +32,13 @@ public:
     void runFrame();
 
     // The quit hook: every front end calls it once when the game ends (the
-    // window closed, the runner's quit, the end of a script, SIGTERM or SIGINT
+    // window closed, the runner's quit, the end of a script, SIGTERM, SIGINT or SIGHUP
     // seen by the main loop; never from a signal handler). In the game scene,
     // once its save system has started, it saves the whole state and waits until
     // the files are in place, so that a quit keeps what an autosave would have
-    // kept. Call it on the main thread, between frames; calling it again saves again.
+    // kept (not while a new game still shows its language panel: see
+    // savesystem::SaveOnQuit). Call it on the main thread, between frames;
+    // calling it again saves again.
     void quit();
 
     static constexpr int kSignInScene = 0;

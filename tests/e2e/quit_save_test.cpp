@@ -40,6 +40,9 @@ protected:
         return game.output;
     }
 
+    // A new game that has left its language panel: from here on a quit saves.
+    static constexpr const char* kChosen = "frames 2\npress Canvas/Spracheauswählen/Sprache0\n";
+
     std::int64_t savedCash() { return SaveStore::Load<std::int64_t>("Geld3.txt"); }
     bool everyKeySaved() {
         for (const auto& row : persistence::savedKeys())
@@ -51,7 +54,7 @@ protected:
 };
 
 TEST_F(QuitSave, TheEndOfAScriptSavesAndTheNextStartContinuesTheGame) {
-    runScript("frames 2\nset Stats.Geld 777\nframes 5\n");
+    runScript(std::string(kChosen) + "set Stats.Geld 777\nframes 5\n");
     EXPECT_TRUE(everyKeySaved());
     EXPECT_EQ(savedCash(), 777);
     const std::string next = runScript("frames 2\nlog\nprint Stats.Geld\n");
@@ -60,11 +63,12 @@ TEST_F(QuitSave, TheEndOfAScriptSavesAndTheNextStartContinuesTheGame) {
 }
 
 TEST_F(QuitSave, QuitSavesWhatTheGameHoldsThen) {
-    runScript("frames 2\nset Stats.Geld 778\nquit\nset Stats.Geld 1\n");
+    runScript(std::string(kChosen) + "set Stats.Geld 778\nquit\nset Stats.Geld 1\n");
     EXPECT_EQ(savedCash(), 778);
 }
 
 TEST_F(QuitSave, AStopSignalEndsTheGameWithASave) {
+    runScript(kChosen);
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         auto game = start();
         const std::string cash = std::to_string(500 + signal);
@@ -78,6 +82,7 @@ TEST_F(QuitSave, AStopSignalEndsTheGameWithASave) {
 }
 
 TEST_F(QuitSave, AStopSignalDuringALongWaitStopsBetweenFrames) {
+    runScript(kChosen);
     auto game = start();
     game.send("frames 2\nset Stats.Geld 4242\nprint Stats.Geld\nwait 100000\n");
     ASSERT_TRUE(game.waitFor("Stats.Geld = 4242")) << game.output;
@@ -89,7 +94,7 @@ TEST_F(QuitSave, AStopSignalDuringALongWaitStopsBetweenFrames) {
 // `pfand --headless --script FILE | head -1`: once head has gone, the next answer
 // cannot be written. The game stops there with its save instead of dying of SIGPIPE.
 TEST_F(QuitSave, AClosedOutputStopsTheGameWithASave) {
-    runScript("frames 2\n");
+    runScript(kChosen);
     std::ofstream(dir_ / "script.txt") << "frames 2\nset Stats.Geld 909\nprint Stats.Geld\nset Stats.Geld 5\nquit\n";
     int output[2];
     ASSERT_EQ(::pipe(output), 0);
@@ -113,7 +118,7 @@ TEST_F(QuitSave, AClosedOutputStopsTheGameWithASave) {
 }
 
 TEST_F(QuitSave, AFileSizeLimitFailsWritesButEndsNothing) {
-    runScript("frames 2\nset Stats.Geld 777\n");
+    runScript(std::string(kChosen) + "set Stats.Geld 777\n");
     ASSERT_EQ(savedCash(), 777);
     std::ofstream(dir_ / "script.txt") << "frames 2\nset Stats.Geld 5\nwait 61\nframes 2\nlog\n";
     // No file may grow at all: the game's database and its saves fail to write. Only
@@ -129,6 +134,19 @@ TEST_F(QuitSave, AFileSizeLimitFailsWritesButEndsNothing) {
     const int status = game.wait();
     EXPECT_TRUE(WIFEXITED(status)) << game.output;
     EXPECT_EQ(savedCash(), 777);
+}
+
+// Quitting on the language panel of a first start leaves no save behind, so the
+// next start offers the panel again; the autosave saves there all the same.
+TEST_F(QuitSave, AQuitOnTheLanguagePanelOfANewGameSavesNothing) {
+    const std::string first = runScript("frames 2\nset Stats.Geld 55\nlog\n");
+    EXPECT_NE(first.find("info Gibt es nicht!"), std::string::npos) << first;
+    EXPECT_FALSE(SaveStore::Exists("erst.txt"));
+    const std::string again = runScript("frames 2\nlog\nprint Canvas/Spracheauswählen\nwait 61\n");
+    EXPECT_NE(again.find("Canvas/Spracheauswählen = shown=true"), std::string::npos) << again;
+    EXPECT_TRUE(everyKeySaved());
+    const std::string continued = runScript("frames 2\nlog\n");
+    EXPECT_NE(continued.find("info Jo Exsistiert!"), std::string::npos) << continued;
 }
 
 // What the save leaves out (the ceilings, the tier, the lasting shop items, the
