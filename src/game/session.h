@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/folder_locks.h"
 #include "platform/frame_loop.h"
 #include "platform/localization.h"
 
@@ -18,8 +19,11 @@ class Session {
 public:
     Session(std::filesystem::path assetsDir, ClockKind clock);
 
-    // Loads settings, language tables and the first scene: the sign-in scene,
-    // or the game scene while there is no sign-in scene. Returns what went wrong.
+    // Takes the data folder for this game (see platform::FolderOwnership), then
+    // loads settings, language tables and the first scene: the sign-in scene, or
+    // the game scene while there is no sign-in scene. Returns what went wrong,
+    // platform::alreadyRunning() when another game owns the folder: then nothing
+    // in it has been touched.
     std::optional<std::string> start();
 
     platform::FrameLoop& loop() { return *loop_; }
@@ -45,6 +49,9 @@ public:
     static constexpr int kGameScene = 1;
 
 private:
+    // Held for the whole run, so that no second game and no save tool's write
+    // mixes its saves with this game's.
+    platform::FolderOwnership owner_;
     std::filesystem::path assetsDir_;
     std::unique_ptr<platform::Clock> clock_;
     platform::VirtualClock* virtualClock_ = nullptr;
