@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "persistence/save_folder_recovery.h"
+#include "platform/background_work.h"
 #include "platform/folder_locks.h"
 #include "platform/settings.h"
 
@@ -40,7 +41,11 @@ std::vector<LoadedKey> readSavedKeys() {
     threads.reserve(helpers);
     // A thread that cannot be made leaves its share to the others.
     try {
-        for (std::size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
+        for (std::size_t i = 0; i < helpers; ++i)
+            threads.emplace_back([&work, ticket = platform::backgroundWork().begin()]() mutable {
+                work();
+                ticket.end();
+            });
     } catch (const std::system_error&) {
     }
     work();

@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/background_work.h"
 #include "platform/debug_log.h"
 
 namespace persistence {
@@ -47,7 +48,11 @@ void SaveWorker::submit(std::vector<SavedValue> values) {
     // Kept here as well as in the thread, for the save without one.
     auto shared = std::make_shared<const std::vector<SavedValue>>(std::move(values));
     try {
-        thread_ = std::thread([shared] { saveSnapshot(*shared); });
+        // Registered as background work: a script's frames wait for the save to finish.
+        thread_ = std::thread([shared, work = platform::backgroundWork().begin()]() mutable {
+            saveSnapshot(*shared);
+            work.end();
+        });
     } catch (const std::system_error& error) {
         // No thread to be had (the system's limit reached): this save costs the
         // frame its time, which is better than losing it or ending the game.
