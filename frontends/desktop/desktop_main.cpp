@@ -23,9 +23,23 @@ bool displayNamed() {
     return (x11 && *x11) || (wayland && *wayland);
 }
 
+// SDL turns SIGTERM and SIGINT into a quit event but leaves SIGHUP (the terminal
+// that started the game closed) to end the process unsaved: it stops the game
+// between frames instead, as the others do. Set by the handler and by a close.
+volatile std::sig_atomic_t stopRequested = 0;
+
+void onHangUp(int) { stopRequested = 1; }
+
+void installHangUpHandler() {
+    struct sigaction action {};
+    action.sa_handler = onHangUp;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGHUP, &action, nullptr);
+}
+
 int playInteractively(WindowGame& game) {
     const Uint64 frequency = SDL_GetPerformanceFrequency();
-    while (!game.window().closeRequested()) {
+    while (!game.window().closeRequested() && !stopRequested) {
         const Uint64 begun = SDL_GetPerformanceCounter();
         game.playFrame();
         if (!game.window().hasVsync()) {
@@ -48,16 +62,15 @@ int playScript(WindowGame& game, const std::string& file) {
     }
     std::istringstream script(text);
     headless::ScriptRunner runner(game.session(), std::cout);
-    // Closing the window (or SIGTERM/SIGINT, which SDL turns into a quit event)
-    // stops the script between frames, as a stop signal does in the terminal.
-    static volatile std::sig_atomic_t closed = 0;
-    runner.setStopFlag(&closed);
+    // Closing the window (or SIGTERM/SIGINT, which SDL turns into a quit event, or
+    // SIGHUP) stops the script between frames, as a stop signal does in the terminal.
+    runner.setStopFlag(&stopRequested);
     game.addScriptCommands(runner);
     game.drawDuring(runner);
     for (auto* hook : {&runner.afterFrame, &runner.afterCommand}) {
         *hook = [&game, drawn = *hook] {
             drawn();
-            if (game.window().closeRequested()) closed = 1;
+            if (game.window().closeRequested()) stopRequested = 1;
         };
     }
     const int status = runner.run(script);
@@ -96,6 +109,7 @@ std::optional<int> runInWindow(const WindowOptions& options) {
         std::cerr << "pfand: " << problem << '\n';
         return 1;
     }
+    installHangUpHandler();
     return !options.script.empty() ? playScript(*game, options.script) : playInteractively(*game);
 }
 

@@ -45,16 +45,19 @@ SaveWorker::~SaveWorker() { wait(); }
 void SaveWorker::submit(std::vector<SavedValue> values) {
     std::lock_guard lock(mutex_);
     if (thread_.joinable()) thread_.join();
-    // Registered as background work: a script's frames wait for the save to finish.
-    // Where no thread can be started (none left, or a browser build without
-    // threads), the save runs here, on the calling thread: late, never lost.
-    auto shared = std::make_shared<std::vector<SavedValue>>(std::move(values));
+    // Kept here as well as in the thread, for the save without one.
+    auto shared = std::make_shared<const std::vector<SavedValue>>(std::move(values));
     try {
+        // Registered as background work: a script's frames wait for the save to finish.
         thread_ = std::thread([shared, work = platform::backgroundWork().begin()]() mutable {
             saveSnapshot(*shared);
             work.end();
         });
-    } catch (const std::system_error&) {
+    } catch (const std::system_error& error) {
+        // No thread to be had (the system's limit reached): this save costs the
+        // frame its time, which is better than losing it or ending the game.
+        platform::log::warning(std::string("savesystem: no thread for the autosave (") + error.what() +
+                               "); saving on this one");
         saveSnapshot(*shared);
     }
 }
