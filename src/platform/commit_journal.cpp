@@ -152,21 +152,10 @@ void beforeChange() {
     if (hook()) hook()();
 }
 
-std::function<void()>& commitHook() {
-    static std::function<void()> instance;
-    return instance;
-}
-
-void afterCommit() {
-    if (commitHook()) commitHook()();
-}
-
 }  // namespace platform::journal
 
 namespace platform {
 
 void setFileChangeHook(std::function<void()> h) { journal::hook() = std::move(h); }
-
-void setCommitHook(std::function<void()> h) { journal::commitHook() = std::move(h); }
 
 }  // namespace platform

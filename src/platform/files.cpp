@@ -185,6 +185,21 @@ FileResult moveWithoutReplacing(const std::filesystem::path& from, const std::fi
     return {};
 }
 
+namespace journal {
+namespace {
+std::function<void()>& commitHook() {
+    static std::function<void()> instance;
+    return instance;
+}
+}  // namespace
+
+void afterCommit() {
+    if (commitHook()) commitHook()();
+}
+}  // namespace journal
+
+void setCommitHook(std::function<void()> hook) { journal::commitHook() = std::move(hook); }
+
 bool isReplacementLeftover(std::string_view fileName) {
     return fileName.starts_with('.') && fileName.find(leftoverMarker) != std::string_view::npos;
 }
