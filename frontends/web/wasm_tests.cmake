@@ -13,7 +13,9 @@ set(wasm_test_folders core economy bank items persistence savegame)
 # Native only: they run the native program, kill child processes, test Linux's
 # own file system calls (the browser's file system is another) or OpenSSL.
 set(wasm_native_only restart_test.cpp batch_crash_test.cpp save_tool_test.cpp save_tool_game_keys_test.cpp
-  files_test.cpp save_bundle_test.cpp save_store_hardening_test.cpp)
+  files_test.cpp save_bundle_test.cpp save_store_hardening_test.cpp
+  # It stands in for the C library's thread creation, which only a native program can.
+  thread_start_failure_test.cpp)
 foreach(folder IN LISTS wasm_test_folders)
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp")
   foreach(skip IN LISTS wasm_native_only)

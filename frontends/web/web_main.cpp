@@ -18,7 +18,6 @@
 #include "persistence/key_pool.h"
 #include "persistence/save_file_codec.h"
 #include "platform/crypto.h"
-#include "persistence/savesystem.h"
 #include "platform/files.h"
 #include "platform/open_link.h"
 #include "platform/settings.h"

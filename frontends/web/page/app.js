@@ -69,6 +69,14 @@
   // not at all), and the next start lays it over what IndexedDB holds before
   // the game reads its folder. The next whole copy removes it.
   const lastSaveKey = 'pfand-last-save';
+  // In slices: one call with every byte as an argument overflows the stack
+  // for a file of some hundred kilobytes (the leaderboard's write-ahead log).
+  function base64(bytes) {
+    let binary = '';
+    for (let i = 0; i < bytes.length; i += 0x8000)
+      binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(binary);
+  }
   function keepLastSave() {
     if (!stored) return;
     const mount = FS.lookupPath('/data').node.mount;
@@ -80,7 +88,7 @@
         if (old && old.timestamp.getTime() === local.entries[path].timestamp.getTime()) continue;
         const stat = FS.stat(path);
         changed[path] = { time: stat.mtime.getTime(), mode: stat.mode,
-                          data: FS.isFile(stat.mode) ? btoa(String.fromCharCode.apply(null, FS.readFile(path))) : null };
+                          data: FS.isFile(stat.mode) ? base64(FS.readFile(path)) : null };
       }
       try {
         localStorage.setItem(lastSaveKey, JSON.stringify({ all: Object.keys(local.entries), changed }));
@@ -174,10 +182,14 @@
   function saveNow() {
     if (!Module.calledRun) return;
     const before = copies;
-    try { Module.ccall('pfand_save', null, [], []); } catch (e) { console.error(e); }
-    // Now, even beside a copy under way: the page may be gone before it ends.
-    if (copies === before) copyToIndexedDB(true);
-    keepLastSave();
+    try {
+      Module.ccall('pfand_save', null, [], []);
+      // Now, even beside a copy under way: the page may be gone before it ends.
+      if (copies === before) copyToIndexedDB(true);
+      keepLastSave();
+    } catch (e) {
+      console.error('pfand: the save on leaving failed:', e);
+    }
   }
   document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'hidden') saveNow(); });
   window.addEventListener('pagehide', saveNow);
