@@ -39,10 +39,13 @@ SaveWorker& SaveWorker::instance() {
 
 SaveWorker::~SaveWorker() { wait(); }
 
-void SaveWorker::submit(std::vector<SavedValue> values) {
+void SaveWorker::submit(std::vector<SavedValue> values, AfterSave after) {
     std::lock_guard lock(mutex_);
     if (thread_.joinable()) thread_.join();
-    thread_ = std::thread([values = std::move(values)] { saveSnapshot(values); });
+    thread_ = std::thread([values = std::move(values), after = std::move(after)] {
+        const bool saved = saveSnapshot(values);
+        if (after) after(values, saved);
+    });
 }
 
 void SaveWorker::wait() {

@@ -7,6 +7,7 @@
 //
 //   persistence::SaveWorker::instance().submit(persistence::takeSnapshot());
 //   persistence::SaveWorker::instance().wait();  // before any other store call
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -32,8 +33,12 @@ public:
     // before the process ends, so this finds nothing to wait for.
     ~SaveWorker();
 
+    // Runs on the worker thread once a save has ended, with its values and
+    // whether every key was put in place (the autosave's backup).
+    using AfterSave = std::function<void(const std::vector<SavedValue>& values, bool saved)>;
+
     // Waits for the save in flight, then starts saving values on a worker thread.
-    void submit(std::vector<SavedValue> values);
+    void submit(std::vector<SavedValue> values, AfterSave after = {});
     // Returns when no save is in flight; the main thread calls it before any
     // store access of its own.
     void wait();
