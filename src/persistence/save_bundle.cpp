@@ -194,13 +194,13 @@ BundleRead readBundle(std::string_view text) {
                       body.substr(at + checksumMember.size(), 1 + checksumPrefix.size()) == "\"" + std::string(checksumPrefix) &&
                       body.substr(hexAt + 64) == "\"}" &&
                       body.substr(hexAt, 64).find_first_not_of("0123456789abcdef") == std::string_view::npos;
-    if (!tail) return refuse("it does not end in its checksum: the file is cut short, or it is no save bundle");
-
     std::string problem;
     const auto json = platform::parseJsonText(text, problem);
-    if (!json) return refuse("it is " + problem);
-    if (!json->is_object() || !json->contains("format") || (*json)["format"] != kBundleFormat)
+    const bool isBundle = json && json->is_object() && json->contains("format") && (*json)["format"] == kBundleFormat;
+    if (json && !isBundle)
         return refuse("it is no pfand save bundle (its \"format\" is not \"pfand-save\")", BundleFault::notABundle);
+    if (!tail) return refuse("it does not end in its checksum: the file is cut short or was changed");
+    if (!json) return refuse("it is " + problem);
     const auto& version = (*json)["version"];
     if (!version.is_number_integer()) return refuse("its \"version\" is missing or not a whole number");
     if (version.is_number_unsigned() ? version.get<std::uint64_t>() > std::uint64_t(kBundleVersion)
