@@ -84,7 +84,8 @@ void SaveGameScreen::awake() {
 }
 
 void SaveGameScreen::open() {
-    // A backup the autosave is taking right now is in the list once it is whole.
+    // A backup the autosave may be taking right now belongs in the list.
+    persistence::SaveWorker::instance().wait();
     backups_ = persistence::listBackups();
     lines_.clear();
     for (const auto& backup : backups_) {

@@ -34,17 +34,23 @@ std::optional<std::int64_t> stampTime(std::string_view stamp) {
     return parseUtcTime(iso);
 }
 
-// The time in a backup's name: "backup-<stamp>.json" or "backup-<stamp>-<n>.json".
-std::optional<std::int64_t> timeOfName(std::string_view name) {
+// The backup a name stands for: "backup-<stamp>.json" or "backup-<stamp>-<n>.json".
+std::optional<Backup> backupOfName(const std::string& name) {
     if (!name.starts_with(prefix) || !name.ends_with(suffix)) return std::nullopt;
-    std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    std::string_view middle(name);
+    middle = middle.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    int number = 1;
     if (middle.size() > 16) {
-        const auto number = middle.substr(16);
-        if (number.size() < 2 || number[0] != '-' || number.substr(1).find_first_not_of("0123456789") != std::string_view::npos)
+        const auto digits = middle.substr(17);
+        if (middle[16] != '-' || digits.empty() || digits.size() > 3 ||
+            digits.find_first_not_of("0123456789") != std::string_view::npos)
             return std::nullopt;
+        number = std::stoi(std::string(digits));
         middle = middle.substr(0, 16);
     }
-    return stampTime(middle);
+    const auto time = stampTime(middle);
+    if (!time) return std::nullopt;
+    return Backup{name, *time, number};
 }
 
 bool isPlainName(const std::string& name) {
@@ -65,10 +71,10 @@ std::vector<Backup> listBackups() {
         const std::string name = entry.path().filename().string();
         std::error_code kind;
         if (!entry.is_regular_file(kind)) continue;
-        if (const auto time = timeOfName(name)) backups.push_back({name, *time});
+        if (auto backup = backupOfName(name)) backups.push_back(std::move(*backup));
     }
     std::sort(backups.begin(), backups.end(), [](const Backup& a, const Backup& b) {
-        return a.takenAt != b.takenAt ? a.takenAt > b.takenAt : a.name > b.name;
+        return a.takenAt != b.takenAt ? a.takenAt > b.takenAt : a.number > b.number;
     });
     return backups;
 }

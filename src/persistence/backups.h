@@ -27,6 +27,7 @@ std::filesystem::path backupsFolder();
 struct Backup {
     std::string name;     // the file name in backupsFolder()
     std::int64_t takenAt = 0;  // from the name, seconds since 1970
+    int number = 1;            // the second of the same second is "-2", and so on
 };
 
 // The backups, newest first (by the time in their names).
