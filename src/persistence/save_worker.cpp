@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/background_work.h"
 #include "platform/debug_log.h"
 
 namespace persistence {
@@ -42,9 +43,11 @@ SaveWorker::~SaveWorker() { wait(); }
 void SaveWorker::submit(std::vector<SavedValue> values, AfterSave after) {
     std::lock_guard lock(mutex_);
     if (thread_.joinable()) thread_.join();
-    thread_ = std::thread([values = std::move(values), after = std::move(after)] {
+    // Registered as background work: a script's frames wait for the save (and its backup) to finish.
+    thread_ = std::thread([values = std::move(values), after = std::move(after), work = platform::backgroundWork().begin()]() mutable {
         const bool saved = saveSnapshot(values);
         if (after) after(values, saved);
+        work.end();
     });
 }
 
