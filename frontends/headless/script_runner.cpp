@@ -5,11 +5,8 @@
 #include <istream>
 #include <ostream>
 
-<<<<<<< HEAD
-#include "platform/file_drop.h"
-=======
 #include "platform/background_work.h"
->>>>>>> main
+#include "platform/file_drop.h"
 #include "platform/input_rule.h"
 #include "service_state.h"
 #include "value_text.h"

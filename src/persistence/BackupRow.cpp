@@ -3,7 +3,7 @@
 #include <array>
 #include <ctime>
 
-#include "core/number_text.h"
+#include "platform/localized_text.h"
 #include "platform/ui_handles.h"
 
 void BackupRow::describe(platform::Describer<BackupRow>& d) {
@@ -14,9 +14,11 @@ void BackupRow::describe(platform::Describer<BackupRow>& d) {
 }
 
 void BackupRow::fill(const Line& line) {
+    // Written in the language in force, as the player reads numbers and dates.
+    const platform::NumberFormat& format = platform::currentNumberFormat();
     platform::setText(date, persistence::localDateTimeText(line.takenAt));
-    platform::setText(level, line.level ? core::integerText(*line.level) : "");
-    platform::setText(cash, line.level ? core::euroText(line.cash) : "");
+    platform::setText(level, line.level ? format.integer(*line.level) : "");
+    platform::setText(cash, line.level ? format.money(line.cash) : "");
     if (damaged) damaged->setShown(!line.level);
     if (auto* button = dynamic_cast<platform::Button*>(&object())) button->setPressable(line.level.has_value());
     object().show();
@@ -30,9 +32,9 @@ std::string localDateTimeText(std::int64_t seconds) {
     const auto time = static_cast<std::time_t>(seconds);
     std::tm local{};
     if (!::localtime_r(&time, &local)) return "";
-    std::array<char, 32> text{};
-    std::strftime(text.data(), text.size(), "%Y-%m-%d %H:%M", &local);
-    return text.data();
+    std::array<char, 16> clock{};
+    std::strftime(clock.data(), clock.size(), "%H:%M", &local);
+    return platform::currentNumberFormat().date(seconds) + " " + clock.data();
 }
 
 }  // namespace persistence

@@ -27,6 +27,6 @@ public:
 };
 
 namespace persistence {
-// "2026-03-01 10:15", local time.
+// The local date in the language in force and the time: "01.03.2026 10:15".
 std::string localDateTimeText(std::int64_t seconds);
 }  // namespace persistence

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "core/number_text.h"
 #include "persistence/save_worker.h"
 #include "platform/debug_log.h"
 #include "platform/documents_folder.h"
 #include "platform/files.h"
+#include "platform/localized_text.h"
 #include "platform/ui_handles.h"
 #include "services/component_walk.h"
 
@@ -173,8 +173,8 @@ void SaveGameScreen::importGame() {
 
 void SaveGameScreen::ask(persistence::SaveBundle bundle, bool restore) {
     platform::setText(confirmDate, persistence::localDateTimeText(bundle.savedAt));
-    platform::setText(confirmLevel, core::integerText(bundle.level()));
-    platform::setText(confirmCash, core::euroText(bundle.cash()));
+    platform::setText(confirmLevel, platform::currentNumberFormat().integer(bundle.level()));
+    platform::setText(confirmCash, platform::currentNumberFormat().money(bundle.cash()));
     if (confirmRestore) confirmRestore->setShown(restore);
     if (confirmImport) confirmImport->setShown(!restore);
     pending_ = std::move(bundle);

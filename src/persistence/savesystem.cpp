@@ -4,7 +4,6 @@
 #include <chrono>
 #include <utility>
 
-#include "core/number_text.h"
 #include "persistence/SaveStore.h"
 #include "persistence/backups.h"
 #include "persistence/parallel_load.h"
@@ -12,6 +11,7 @@
 #include "persistence/save_worker.h"
 #include "platform/debug_log.h"
 #include "platform/frame_loop.h"
+#include "platform/localized_text.h"
 #include "platform/ui_handles.h"
 
 namespace {
@@ -98,9 +98,9 @@ void savesystem::saveGame(bool backupWhenDue) {
     // The autosave's values, once they are in place, become a backup when the newest is ten minutes old.
     worker.submit(persistence::takeSnapshot(), [now = wallTime()](const std::vector<persistence::SavedValue>& values, bool saved) {
         if (!saved || !persistence::backupDue(now)) return;
+        // Quiet when it works: the name holds the wall-clock time, which would make every log differ.
         const auto kept = persistence::writeBackup(values, now);
-        if (kept.name) platform::log::info("savesystem: backup " + *kept.name + " taken");
-        else platform::log::error("savesystem: no backup could be taken: " + kept.problem);
+        if (!kept.name) platform::log::error("savesystem: no backup could be taken: " + kept.problem);
     });
 }
 
@@ -213,8 +213,9 @@ void savesystem::keepEarlierGame() {
     const bool kept = storeEarlierGame();
     if (earlierGameKept) earlierGameKept->setShown(kept);
     if (earlierGameNotKept) earlierGameNotKept->setShown(!kept);
-    if (earlierGameLevel) earlierGameLevel->setText(core::integerText(earlier.level()));
-    if (earlierGameCash) earlierGameCash->setText(core::euroText(earlier.cash()));
+    const platform::NumberFormat& format = platform::currentNumberFormat();
+    if (earlierGameLevel) earlierGameLevel->setText(format.integer(earlier.level()));
+    if (earlierGameCash) earlierGameCash->setText(format.money(earlier.cash()));
     platform::show(earlierGameNotice);
 }
 

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "core/Stats.h"
-#include "core/number_text.h"
+#include "platform/localized_text.h"
 #include "core/levelmanager.h"
 #include "persistence/SaveGameScreen.h"
 #include "persistence/backups.h"
@@ -101,11 +101,11 @@ TEST_F(GameBackups, ARestoreContinuesFromTheBackupAtOnceAsAProgramStartWould) {
     screen().open();
     EXPECT_TRUE(shown("Canvas/Spielstand/Zeile1"));
     EXPECT_FALSE(shown("Canvas/Spielstand/Zeile2"));
-    EXPECT_EQ(label("Canvas/Spielstand/Zeile1/Bargeld").text(), core::euroText(sampleCash()));
+    EXPECT_EQ(label("Canvas/Spielstand/Zeile1/Bargeld").text(), platform::currentNumberFormat().money(sampleCash()));
     press("Canvas/Spielstand/Zeile1");
     EXPECT_TRUE(shown("Canvas/Spielstand/Bestaetigen/FrageSicherung"));
     EXPECT_FALSE(shown("Canvas/Spielstand/Bestaetigen/FrageImport"));
-    EXPECT_EQ(label("Canvas/Spielstand/Bestaetigen/BargeldWert").text(), core::euroText(sampleCash()));
+    EXPECT_EQ(label("Canvas/Spielstand/Bestaetigen/BargeldWert").text(), platform::currentNumberFormat().money(sampleCash()));
     press("Canvas/Spielstand/Bestaetigen/Ja");
     frames(1);
 
@@ -257,7 +257,7 @@ TEST_F(GameBackups, AnEarlierGameWithoutItsMarkerIsKeptBeforeTheNewGameSaves) {
     EXPECT_TRUE(shown("Canvas/Spracheauswählen"));
     EXPECT_TRUE(shown("Canvas/FruehererSpielstand/Gesichert"));
     EXPECT_FALSE(shown("Canvas/FruehererSpielstand/NichtGesichert"));
-    EXPECT_EQ(label("Canvas/FruehererSpielstand/BargeldWert").text(), core::euroText(sampleCash()));
+    EXPECT_EQ(label("Canvas/FruehererSpielstand/BargeldWert").text(), platform::currentNumberFormat().money(sampleCash()));
     ASSERT_EQ(backupCount(), 1u);
     press("Canvas/FruehererSpielstand/OK");
     chooseFirstLanguage();
