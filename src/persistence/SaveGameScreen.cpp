@@ -34,6 +34,12 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
+// What the message shows below its text: the file, and the key at fault. Both
+// read the same in every language; the whole reason is in the log.
+std::string faultDetails(const std::string& file, const persistence::BundleRead& read) {
+    return read.key.empty() ? file : file + "\n\"" + read.key + "\"";
+}
+
 }  // namespace
 
 namespace persistence {
@@ -113,6 +119,10 @@ void SaveGameScreen::showPage() {
     }
     platform::setPressable(newerButton, page_ > 0);
     platform::setPressable(olderButton, perPage > 0 && (page_ + 1) * perPage < lines_.size());
+    // One page needs no paging.
+    const bool pages = lines_.size() > perPage;
+    if (newerButton) newerButton->setShown(pages);
+    if (olderButton) olderButton->setShown(pages);
     if (noBackups) noBackups->setShown(lines_.empty());
 }
 
@@ -133,7 +143,7 @@ void SaveGameScreen::choose(std::int32_t row) {
     auto read = persistence::readBackup(backups_[at].name);
     if (!read.bundle) {
         platform::log::error("saved game: backup " + backups_[at].name + " cannot be restored: " + read.problem);
-        if (message) message->show(SaveGameMessage::outcomeOf(read.fault), read.problem);
+        if (message) message->show(SaveGameMessage::outcomeOf(read.fault), faultDetails(backups_[at].name, read));
         return;
     }
     ask(std::move(*read.bundle), true);
@@ -152,7 +162,7 @@ void SaveGameScreen::exportGame() {
     }
     if (!problem.empty()) {
         platform::log::error("saved game: the export failed: " + problem);
-        if (message) message->show(SaveGameMessage::Outcome::cannotExport, problem);
+        if (message) message->show(SaveGameMessage::Outcome::cannotExport, folder.string());
         return;
     }
     platform::log::info("saved game: exported to " + file.string());
@@ -165,7 +175,7 @@ void SaveGameScreen::importGame() {
     auto read = persistence::readBundleFile(file);
     if (!read.bundle) {
         platform::log::error("saved game: " + file.string() + " cannot be imported: " + read.problem);
-        if (message) message->show(SaveGameMessage::outcomeOf(read.fault), read.problem);
+        if (message) message->show(SaveGameMessage::outcomeOf(read.fault), faultDetails(file.string(), read));
         return;
     }
     ask(std::move(*read.bundle), false);
@@ -188,7 +198,8 @@ void SaveGameScreen::confirmYes() {
     pending_.reset();
     // On success the game scene reloads with the new game before the next frame.
     const auto replaced = saver->replaceGame(bundle);
-    if (!replaced.done && message) message->show(SaveGameMessage::Outcome::notReplaced, replaced.problem);
+    // The save system has logged the cause; the player's language has no words for a system's error.
+    if (!replaced.done && message) message->show(SaveGameMessage::Outcome::notReplaced, {});
 }
 
 void SaveGameScreen::confirmNo() {

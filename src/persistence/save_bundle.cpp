@@ -98,7 +98,11 @@ ValueCheck valueOfType(const SavedVariable& variable, const nlohmann::json& json
 BundleRead refuse(std::string problem, BundleFault fault = BundleFault::damaged) {
     return {std::nullopt, std::move(problem), fault};
 }
-BundleRead invalid(std::string problem) { return refuse(std::move(problem), BundleFault::invalid); }
+BundleRead invalid(std::string_view key, std::string problem) {
+    auto read = refuse(std::move(problem), BundleFault::invalid);
+    read.key = std::string(key);
+    return read;
+}
 
 // The key list: every key known, of its type and range, none twice; a key of
 // the first release must be there, a later one reads as a new game has it.
@@ -112,20 +116,20 @@ BundleRead readKeys(const nlohmann::json& list, SaveBundle bundle) {
             return refuse("an entry of \"keys\" is not {\"key\": ..., \"type\": ..., \"value\": ...}");
         const std::string name = entry["key"].get<std::string>();
         const SavedKey* row = findSavedKey(name);
-        if (!row) return invalid("key " + jsonString(name) + " is not a key of this game");
+        if (!row) return invalid(name, "key " + jsonString(name) + " is not a key of this game");
         const auto index = static_cast<std::size_t>(row - keys.data());
-        if (found[index]) return invalid("key " + quotedKey(name) + " appears twice");
+        if (found[index]) return invalid(name, "key " + quotedKey(name) + " appears twice");
         const std::string type = entry["type"].get<std::string>();
         if (type != typeName(row->variable))
-            return invalid("key " + quotedKey(name) + " is of type " + std::string(typeName(row->variable)) +
+            return invalid(name, "key " + quotedKey(name) + " is of type " + std::string(typeName(row->variable)) +
                           " in this game, but the bundle gives it type " + jsonString(type));
         auto checked = valueOfType(row->variable, entry["value"]);
-        if (!checked.value) return invalid("key " + quotedKey(name) + " (" + type + ") " + checked.problem);
+        if (!checked.value) return invalid(name, "key " + quotedKey(name) + " (" + type + ") " + checked.problem);
         found[index] = std::move(checked.value);
     }
     bundle.values.reserve(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (!found[i] && i < kFirstReleaseKeyCount) return invalid("key " + quotedKey(keys[i].key) + " is missing");
+        if (!found[i] && i < kFirstReleaseKeyCount) return invalid(keys[i].key, "key " + quotedKey(keys[i].key) + " is missing");
         bundle.values.push_back(found[i] ? std::move(*found[i]) : missingValueOf(keys[i]));
     }
     return {std::move(bundle), {}};

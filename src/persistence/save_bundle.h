@@ -84,6 +84,7 @@ struct BundleRead {
     std::optional<SaveBundle> bundle;
     std::string problem;  // what is wrong with it, when bundle is empty
     BundleFault fault = BundleFault::none;
+    std::string key;  // the key at fault, for an invalid bundle
 };
 
 // Checks everything (size, format, version, checksum, every key's name, type

@@ -167,6 +167,8 @@ TEST_F(GameBackups, ABadFileIsRefusedWithItsFaultAndNothingChanges) {
         {"cut.json", good.substr(0, 1000), "Beschaedigt"},
         {"wrong.json", testing_support::resealed(good, cash, "\"value\":true"), "Ungueltig"},
     };
+    // The details name the file, and the key at fault where there is one.
+    const std::map<std::string, std::string> keyAtFault = {{"wrong.json", "\n\"Geld3.txt\""}};
     const auto before = savedFiles();
     const auto geld = Stats::Geld;
     screen().open();
@@ -179,7 +181,9 @@ TEST_F(GameBackups, ABadFileIsRefusedWithItsFaultAndNothingChanges) {
         press("Canvas/Spielstand/Importieren");
         EXPECT_FALSE(shown("Canvas/Spielstand/Bestaetigen"));
         EXPECT_TRUE(shown(std::string("Canvas/Spielstand/Meldung/") + c.shownText));
-        EXPECT_FALSE(label("Canvas/Spielstand/Meldung/Details").text().empty());
+        const auto file = (dataDir / "imports" / c.name).string();
+        EXPECT_EQ(label("Canvas/Spielstand/Meldung/Details").text(),
+                  keyAtFault.contains(c.name) ? file + keyAtFault.at(c.name) : file);
         press("Canvas/Spielstand/Meldung/OK");
         frames(1);
         EXPECT_EQ(savedFiles(), before);
