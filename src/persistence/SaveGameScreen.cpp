@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/localized_text.h"
 #include "platform/ui_handles.h"
+#include "platform/wall_clock.h"
 #include "services/component_walk.h"
 
 namespace {
@@ -151,7 +152,7 @@ void SaveGameScreen::choose(std::int32_t row) {
 
 void SaveGameScreen::exportGame() {
     // The game as it is now, which is newer than the last autosave.
-    const std::int64_t now = saver ? saver->wallTime() : persistence::secondsNow();
+    const std::int64_t now = platform::wallClock().now();
     const auto bundle = persistence::writeBundle(persistence::takeSnapshot(), now);
     const auto folder = chosenFolder();
     const auto file = exportFileIn(folder, now);

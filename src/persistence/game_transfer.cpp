@@ -4,6 +4,7 @@
 
 #include "persistence/backups.h"
 #include "persistence/parallel_load.h"
+#include "persistence/savesystem.h"
 #include "platform/debug_log.h"
 
 namespace persistence {
@@ -26,6 +27,18 @@ public:
 private:
     std::shared_ptr<platform::RecordingLogSink> sink_;
 };
+// A game put in place counts its time away from now on: the time since its
+// bundle was taken was spent in another game, and a backup restored again and
+// again must not pay the earnings of a closed game each time.
+std::vector<SavedValue> startingNow(std::vector<SavedValue> values, std::int64_t now) {
+    const auto& keys = savedKeys();
+    for (std::size_t i = 0; i < keys.size() && i < values.size(); ++i) {
+        const auto* where = std::get_if<std::int64_t*>(&keys[i].variable);
+        if (where && *where == &savesystem::lastSavedUtc) values[i] = now;
+    }
+    return values;
+}
+
 }  // namespace
 
 std::optional<std::string> storeValues(const std::vector<SavedValue>& values) {
@@ -70,7 +83,7 @@ Replacement replaceSavedGame(const SaveBundle& bundle, const std::vector<SavedVa
         }
         result.keptAs = kept.name;
     }
-    if (auto problem = storeValues(bundle.values)) {
+    if (auto problem = storeValues(startingNow(bundle.values, now))) {
         result.problem = *problem;
         return result;
     }

@@ -33,7 +33,8 @@ struct Replacement {
 };
 
 // Keeps current (the game being replaced; none when there is nothing to keep)
-// as a backup taken at now, then stores the bundle's values. When the backup
+// as a backup taken at now, then stores the bundle's values, its time of the
+// last save set to now (so that no time away is paid for). When the backup
 // cannot be written nothing is replaced.
 Replacement replaceSavedGame(const SaveBundle& bundle, const std::vector<SavedValue>* current, std::int64_t now);
 

@@ -11,10 +11,8 @@
 #include "persistence/json_writer.h"
 #include "platform/files.h"
 #include "platform/json_text.h"
+#include "platform/version.h"
 
-#ifndef PFAND_GAME_VERSION
-#define PFAND_GAME_VERSION "unknown"
-#endif
 
 namespace persistence {
 
@@ -160,6 +158,8 @@ BundleText writeBundle(const std::vector<SavedValue>& values, std::int64_t saved
     const auto& keys = savedKeys();
     if (values.size() != keys.size())
         return {std::nullopt, "the game gave " + std::to_string(values.size()) + " values for " + std::to_string(keys.size()) + " keys"};
+    if (!parseUtcTime(utcTimeText(savedAt)))
+        return {std::nullopt, "the clock's time " + std::to_string(savedAt) + " is no time a bundle can hold (years 1970 to 9999)"};
     std::string text = "{\"format\":" + jsonString(kBundleFormat) + ",\"version\":" + std::to_string(kBundleVersion) +
                        ",\"game\":" + jsonString(gameVersion()) + ",\"saved\":\"" + utcTimeText(savedAt) + "\",\"keys\":[\n";
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -263,6 +263,6 @@ std::optional<std::int64_t> parseUtcTime(std::string_view text) {
     return seconds;
 }
 
-std::string_view gameVersion() { return PFAND_GAME_VERSION; }
+std::string_view gameVersion() { return platform::kGameVersion; }
 
 }  // namespace persistence

@@ -1,7 +1,6 @@
 #include "persistence/savesystem.h"
 
 #include <algorithm>
-#include <chrono>
 #include <utility>
 
 #include "persistence/SaveStore.h"
@@ -13,6 +12,7 @@
 #include "platform/frame_loop.h"
 #include "platform/localized_text.h"
 #include "platform/ui_handles.h"
+#include "platform/wall_clock.h"
 
 namespace {
 std::string quoted(std::string_view key) { return "\"" + std::string(key) + "\""; }
@@ -29,6 +29,7 @@ void savesystem::describe(platform::Describer<savesystem>& d) {
     d.startFirst();
     d.value("ersterstart", &ersterstart);
     d.value("interger", &interger);
+    d.value("lastSavedUtc", &lastSavedUtc);
     d.field("wiederStarten", &savesystem::wiederStarten);
     d.field("Spracheauswählen", &savesystem::Spracheauswählen);
     d.field("Main", &savesystem::Main);
@@ -50,12 +51,12 @@ void savesystem::start() {
     persistence::SaveWorker::instance().wait();
     useEncodedStore();
     // The scene a restore or an import reloaded starts as the program would.
-    const bool replacement = std::exchange(restartPending_, false);
-    if (replacement && loop()) loop()->registry().restoreStartValues();
+    replacement_ = std::exchange(restartPending_, false);
+    if (replacement_ && loop()) loop()->registry().restoreStartValues();
     if (SaveStore::Exists(persistence::savedKeys()[persistence::kFirstStartKey].key)) {
         platform::log::info("Jo Exsistiert!");
         load();
-        if (replacement) platform::show(replacedNotice);
+        if (replacement_) platform::show(replacedNotice);
         return;
     }
     platform::show(Spracheauswählen);
@@ -91,12 +92,13 @@ void savesystem::saveGame(bool backupWhenDue) {
         platform::log::error("savesystem: nothing is saved while the earlier game found at the start is not kept as a backup");
         return;
     }
+    lastSavedUtc = platform::wallClock().now();
     if (!backupWhenDue) {
         worker.submit(persistence::takeSnapshot());
         return;
     }
     // The autosave's values, once they are in place, become a backup when the newest is ten minutes old.
-    worker.submit(persistence::takeSnapshot(), [now = wallTime()](const std::vector<persistence::SavedValue>& values, bool saved) {
+    worker.submit(persistence::takeSnapshot(), [now = lastSavedUtc](const std::vector<persistence::SavedValue>& values, bool saved) {
         if (!saved || !persistence::backupDue(now)) return;
         // Quiet when it works: the name holds the wall-clock time, which would make every log differ.
         const auto kept = persistence::writeBackup(values, now);
@@ -116,6 +118,9 @@ void savesystem::load() {
         locali->refreshBindings();
     }
     for (std::size_t i = persistence::kLanguageKey + 1; i < keys.size(); ++i) apply(keys[i], loaded[i]);
+    // The text runner's clock goes on from the time of the save (the window's is the real one).
+    // A game just put in place counts from now, and the clock runs on as it was.
+    if (lastSavedUtc > 0 && !replacement_) platform::wallClock().resumeFrom(lastSavedUtc);
     if (!keptAside_.empty()) platform::show(Hinweis);
 }
 
@@ -154,7 +159,7 @@ persistence::Replacement savesystem::replaceGame(const persistence::SaveBundle& 
     if (replaced_) return {false, std::nullopt, "the game is already being replaced"};
     useEncodedStore();
     const auto current = persistence::takeSnapshot();
-    auto result = persistence::replaceSavedGame(bundle, &current, wallTime());
+    auto result = persistence::replaceSavedGame(bundle, &current, platform::wallClock().now());
     if (!result.done) {
         platform::log::error("savesystem: the saved game was not replaced, nothing changed: " + result.problem);
         return result;
@@ -173,17 +178,6 @@ persistence::Replacement savesystem::replaceGame(const persistence::SaveBundle& 
         load();
     }
     return result;
-}
-
-std::int64_t savesystem::wallTime() const {
-    const platform::FrameLoop* frames = loop();
-    if (!frames) return persistence::secondsNow();
-    const auto clockSeconds = [frames] {
-        return std::chrono::duration_cast<std::chrono::seconds>(frames->clock().now()).count();
-    };
-    // Fixed once per process: the clock's time 0 in wall-clock time.
-    static const std::int64_t clockStart = persistence::secondsNow() - clockSeconds();
-    return clockStart + clockSeconds();
 }
 
 // A first-start marker that is missing while other keys are saved is an earlier
@@ -220,7 +214,7 @@ void savesystem::keepEarlierGame() {
 }
 
 bool savesystem::storeEarlierGame() {
-    const auto kept = persistence::writeBackup(*earlierGame_, wallTime());
+    const auto kept = persistence::writeBackup(*earlierGame_, platform::wallClock().now());
     if (!kept.name) {
         platform::log::error("savesystem: the earlier game could not be kept as a backup: " + kept.problem);
         return false;

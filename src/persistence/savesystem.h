@@ -23,6 +23,10 @@ public:
     static inline bool ersterstart = true;
     // The chosen language index, saved as "Sprache.txt".
     static inline std::int32_t interger = 0;
+    // When the game was last saved, in seconds since 1970 UTC by the wall clock
+    // (0: never), saved as "LastSaved.txt" with every save: the next start measures
+    // the time away from it.
+    static inline std::int64_t lastSavedUtc = 0;
 
     // Asks the per-frame step to start the next autosave routine.
     bool wiederStarten = true;
@@ -65,10 +69,6 @@ public:
     // nothing has changed and the result says why.
     persistence::Replacement replaceGame(const persistence::SaveBundle& bundle);
 
-    // The time of the game's clock as wall-clock time (seconds since 1970): the
-    // real time in the window, the scripted time in the text runner.
-    std::int64_t wallTime() const;
-
     // The keys whose files were damaged at the last load, and where each went.
     const std::vector<std::string>& keptAside() const { return keptAside_; }
 
@@ -86,6 +86,8 @@ private:
     std::optional<std::vector<persistence::SavedValue>> earlierGame_;
     // This scene's game was replaced on disk; it saves nothing more and ends at the next frame.
     bool replaced_ = false;
+    // This scene was loaded by a replacement: its game was put in place just now.
+    bool replacement_ = false;
     // The next start of the save system is that of the scene a replacement reloaded.
     static inline bool restartPending_ = false;
 };

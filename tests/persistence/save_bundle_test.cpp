@@ -87,6 +87,8 @@ TEST(SaveBundle, FloatsAtTheEdgesOfTheirRange) {
         ASSERT_TRUE(read.bundle) << edge << ": " << read.problem;
         EXPECT_FLOAT_EQ(std::get<float>(read.bundle->values[at]), edge);
     }
+    // A clock gone wild gives no bundle that could not be read back.
+    EXPECT_FALSE(persistence::writeBundle(values, std::int64_t{9007199254740993}).text);
     // Not a number is nothing a bundle (or a reader of it) can hold: refused when written.
     values[at] = std::numeric_limits<float>::quiet_NaN();
     const auto nan = persistence::writeBundle(values, 0);

@@ -13,6 +13,7 @@
 #include "persistence/save_bundle.h"
 #include "platform/file_drop.h"
 #include "platform/files.h"
+#include "platform/wall_clock.h"
 #include "savegame_fixture.h"
 #include "support/bundle_edit.h"
 #include "support/full_disk.h"
@@ -30,7 +31,10 @@ protected:
         // The export folder defaults to the documents folder: the test's own.
         ::setenv("HOME", dataDir.c_str(), 1);
         ::unsetenv("XDG_CONFIG_HOME");
+        // The time of day moves with the frames, as in the text runner.
+        platform::setWallClock(std::make_unique<platform::VirtualWallClock>(clock));
     }
+    ~GameBackups() override { platform::setWallClock(std::make_unique<platform::SystemWallClock>()); }
 
     // A continued game with the sample save, in its first frame.
     void continueSampleGame() {
@@ -38,6 +42,8 @@ protected:
         // The first language, and no tower income to change the cash while time passes.
         writeKey("Sprache.txt", std::int32_t{0});
         writeKey("Etagen", std::int32_t{0});
+        // Saved a moment ago: the clock of the day goes on from there.
+        writeKey("LastSaved.txt", persistence::secondsNow());
         loadGameScene();
         frames(1);
     }
@@ -97,6 +103,9 @@ TEST_F(GameBackups, ARestoreContinuesFromTheBackupAtOnceAsAProgramStartWould) {
     ASSERT_EQ(backupCount(), 1u);
     Stats::Geld = 777;
     Stats::BankLevel = 2;  // not saved: a program start puts it back to 0
+    // Hours later: a restored game pays no earnings for the time since its backup,
+    // or the same backup restored again and again would pay them each time.
+    platform::wallClock().move(5 * 3600);
 
     screen().open();
     EXPECT_TRUE(shown("Canvas/Spielstand/Zeile1"));
@@ -110,7 +119,10 @@ TEST_F(GameBackups, ARestoreContinuesFromTheBackupAtOnceAsAProgramStartWould) {
     frames(1);
 
     EXPECT_EQ(Stats::Geld, sampleCash());
+    EXPECT_EQ(Stats::BankGeld, std::get<std::int64_t>(sampleValue(6)));
     EXPECT_EQ(Stats::BankLevel, 0);
+    EXPECT_FALSE(shown("Canvas/Abwesend"));
+    EXPECT_EQ(savesystem::lastSavedUtc, platform::wallClock().now());
     EXPECT_TRUE(shown("Canvas/SpielstandGeladen"));
     EXPECT_TRUE(shown("Canvas/Main"));
     EXPECT_EQ(read<std::int64_t>("Geld3.txt"), sampleCash());
