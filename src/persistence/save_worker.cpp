@@ -1,6 +1,8 @@
 #include "persistence/save_worker.h"
 
+#include <memory>
 #include <string>
+#include <system_error>
 
 #include "platform/background_work.h"
 #include "platform/debug_log.h"
@@ -43,12 +45,25 @@ SaveWorker::~SaveWorker() { wait(); }
 void SaveWorker::submit(std::vector<SavedValue> values, AfterSave after) {
     std::lock_guard lock(mutex_);
     if (thread_.joinable()) thread_.join();
-    // Registered as background work: a script's frames wait for the save (and its backup) to finish.
-    thread_ = std::thread([values = std::move(values), after = std::move(after), work = platform::backgroundWork().begin()]() mutable {
-        const bool saved = saveSnapshot(values);
-        if (after) after(values, saved);
-        work.end();
-    });
+    // Kept here as well as in the thread, for the save without one.
+    auto shared = std::make_shared<const std::vector<SavedValue>>(std::move(values));
+    const auto save = [shared, after = std::move(after)] {
+        const bool saved = saveSnapshot(*shared);
+        if (after) after(*shared, saved);
+    };
+    try {
+        // Registered as background work: a script's frames wait for the save (and its backup) to finish.
+        thread_ = std::thread([save, work = platform::backgroundWork().begin()]() mutable {
+            save();
+            work.end();
+        });
+    } catch (const std::system_error& error) {
+        // No thread to be had (the system's limit reached): this save costs the
+        // frame its time, which is better than losing it or ending the game.
+        platform::log::warning(std::string("savesystem: no thread for the autosave (") + error.what() +
+                               "); saving on this one");
+        save();
+    }
 }
 
 void SaveWorker::wait() {

@@ -59,6 +59,7 @@ void savesystem::start() {
         if (replacement_) platform::show(replacedNotice);
         return;
     }
+    newGame_ = true;
     platform::show(Spracheauswählen);
     platform::hide(Main);
     platform::log::info("Gibt es nicht!");
@@ -104,6 +105,14 @@ void savesystem::saveGame(bool backupWhenDue) {
         const auto kept = persistence::writeBackup(values, now);
         if (!kept.name) platform::log::error("savesystem: no backup could be taken: " + kept.problem);
     });
+}
+
+void savesystem::SaveOnQuit() {
+    if (newGame_ && platform::isShown(Spracheauswählen)) {
+        platform::log::info("savesystem: the language of the new game is not chosen yet; nothing is saved on quit");
+        return;
+    }
+    Save();
 }
 
 void savesystem::load() {

@@ -14,6 +14,7 @@
 #include "persistence/save_worker.h"
 #include "persistence/temp_save_folder.h"
 #include "platform/files.h"
+#include "platform/folder_locks.h"
 #include "save_tool.h"
 #include "support/bundle_edit.h"
 #include "support/full_disk.h"
@@ -26,11 +27,12 @@ struct ToolRun {
     std::string err;
 };
 
-// Every file below the folder with its content; the store's own spares aside.
+// Every file below the folder with its content; the store's spares and the owner lock aside.
 std::map<std::string, std::string> contentsOf(const std::filesystem::path& folder) {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        if (!entry.is_regular_file() || platform::isReplacementLeftover(entry.path().filename().string())) continue;
+        const auto name = entry.path().filename().string();
+        if (!entry.is_regular_file() || platform::isReplacementLeftover(name) || name == platform::ownerLockName) continue;
         std::ifstream in(entry.path(), std::ios::binary);
         files[std::filesystem::relative(entry.path(), folder).string()] =
             std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -179,6 +181,31 @@ TEST_F(SaveToolBundles, AnImportThatCannotBeWrittenChangesNothing) {
     EXPECT_EQ(contentsOf(folder.path()), withBackup);
     EXPECT_EQ(savedCash(), 31);
     std::filesystem::remove(incoming);
+}
+
+TEST_F(SaveToolBundles, RestoreAndImportRefuseWhileAGameOwnsTheFolder) {
+    saveGame(8);
+    const auto incoming = file("owned.json");
+    Stats::Geld = 9;
+    std::ofstream(incoming) << *persistence::writeBundle(persistence::takeSnapshot(), 1'772'360'100).text;
+    ASSERT_TRUE(persistence::writeBackup(persistence::takeSnapshot(), 1'772'360'100).name);
+    platform::FolderOwnership game;
+    ASSERT_EQ(game.take(folder.path(), platform::FolderOwnership::Wait::no), platform::FolderOwnership::Outcome::owned);
+    const auto before = contentsOf(folder.path());
+    for (const auto& args : std::vector<std::vector<std::string>>{{"import", incoming.string()}, {"restore", "backup-20260301T101500Z.json"}}) {
+        const auto refused = run(args);
+        EXPECT_EQ(refused.status, 1) << args[0];
+        EXPECT_NE(refused.err.find("--wait"), std::string::npos) << refused.err;
+        EXPECT_EQ(contentsOf(folder.path()), before);
+    }
+    // Reading goes on while the game runs.
+    EXPECT_EQ(run({"backups"}).status, 0);
+    EXPECT_EQ(run({"export", file("while-owned.json").string()}).status, 0);
+    game.release();
+    EXPECT_EQ(run({"import", incoming.string()}).status, 0);
+    EXPECT_EQ(savedCash(), 9);
+    std::filesystem::remove(incoming);
+    std::filesystem::remove(file("while-owned.json"));
 }
 
 TEST_F(SaveToolBundles, ExportNeedsASavedGame) {
