@@ -9,18 +9,24 @@ target_compile_definitions(pfand_wasm_gtest PUBLIC GTEST_HAS_PTHREAD=0)
 target_compile_options(pfand_wasm_gtest PRIVATE -w)
 
 set(wasm_test_dir "${CMAKE_BINARY_DIR}/wasm-tests")
+# The game's own rules, whole folders; of the save files and the save and
+# load, the tests of the formats, the cipher, the store and the game's save
+# (not those of Linux's file system calls, crashed children, the save tool or
+# OpenSSL, which stay native).
 set(wasm_test_folders core economy bank items persistence savegame)
-# Native only: they run the native program, kill child processes, test Linux's
-# own file system calls (the browser's file system is another) or OpenSSL.
-set(wasm_native_only restart_test.cpp batch_crash_test.cpp save_tool_test.cpp save_tool_game_keys_test.cpp
-  files_test.cpp save_bundle_test.cpp save_store_hardening_test.cpp
-  # It stands in for the C library's thread creation, which only a native program can.
-  thread_start_failure_test.cpp)
+set(wasm_native_only restart_test.cpp)
+set(wasm_persistence_tests json_reader_test.cpp json_writer_test.cpp key_pool_test.cpp rijndael256_test.cpp
+  rijndael256_reference.cpp save_store_test.cpp save_store_report_test.cpp save_vectors_test.cpp)
+set(wasm_savegame_tests save_and_load_test.cpp)
 foreach(folder IN LISTS wasm_test_folders)
-  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp")
-  foreach(skip IN LISTS wasm_native_only)
-    list(FILTER sources EXCLUDE REGEX "/${skip}$")
-  endforeach()
+  if(DEFINED wasm_${folder}_tests)
+    list(TRANSFORM wasm_${folder}_tests PREPEND "${CMAKE_SOURCE_DIR}/tests/${folder}/" OUTPUT_VARIABLE sources)
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp")
+    foreach(skip IN LISTS wasm_native_only)
+      list(FILTER sources EXCLUDE REGEX "/${skip}$")
+    endforeach()
+  endif()
   add_executable(pfand_${folder}_wasm_tests ${sources})
   target_include_directories(pfand_${folder}_wasm_tests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
   target_link_libraries(pfand_${folder}_wasm_tests PRIVATE pfand_game pfand_wasm_gtest)
