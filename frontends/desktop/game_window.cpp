@@ -108,8 +108,11 @@ void GameWindow::resize(int width, int height) {
 
 void GameWindow::pollEvents() {
     SDL_Event event;
+    pressedAt_.reset();
     while (SDL_PollEvent(&event)) {
         ImGui_ImplSDL2_ProcessEvent(&event);
+        if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP)
+            pressedAt_ = ImVec2(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
         if (event.type == SDL_QUIT) closeRequested_ = true;
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
             event.window.windowID == SDL_GetWindowID(window_))
@@ -152,6 +155,10 @@ std::optional<std::string> GameWindow::drawFrame(platform::Scene* scene, Pointer
     if (fontsRebuilt) ImGui::GetIO().Fonts->ClearTexData();
     ImGui_ImplSDL2_NewFrame();
     ImGuiIO& io = ImGui::GetIO();
+    // A quick tap (finger down and up between two frames, as on a slow phone)
+    // leaves SDL without a pointer in the window by the time the backend asks
+    // where it is; the press still happened where the finger was.
+    if (pressedAt_ && !ImGui::IsMousePosValid()) io.MousePos = *pressedAt_;
     // The SDL backend asks OpenGL for the drawable size; the renderer knows it for sure.
     io.DisplayFramebufferScale = ImVec2(framebufferScale, framebufferScale);
     io.FontGlobalScale = 1.0f / framebufferScale;

@@ -76,6 +76,7 @@ private:
     unsigned long long generation_ = 0, boundGeneration_ = ~0ull;
     float boundPixelScale_ = 0;
     bool closeRequested_ = false;
+    std::optional<ImVec2> pressedAt_;  // where this frame's last press or release happened
 };
 
 }  // namespace desktop

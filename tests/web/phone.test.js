@@ -53,10 +53,14 @@ test('the game on a phone', async () => {
     const before = await page.evaluate(() => window.Module.SDL2.audioContext.state);
     console.log(`sound before the first tap: ${before}`);
     // A tap on "English" (the second language button).
+    // The page in front, as the one a phone shows (SDL takes the pointer's
+    // place only while its window has the focus).
+    await page.bringToFront();
     const english = css(270, 572);
     await page.touchscreen.tap(english.x, english.y);
-    await page.waitForTimeout(300);
-    assert.match(await support.command(page, 'print savesystem.interger'), /= 1\b/);
+    // The game takes the tap in its next frames, however slow the machine.
+    await page.waitForFunction(() => /= 1\b/.test(window.pfand.command('print savesystem.interger')), null,
+                               { timeout: 60000 });
     assert.match(await support.command(page, 'print Canvas/Main'), /shown=true/);
     assert.strictEqual(await page.evaluate(() => window.Module.SDL2.audioContext.state), 'running', 'the tap unlocks the sound');
 
