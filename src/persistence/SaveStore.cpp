@@ -1,7 +1,5 @@
 #include "persistence/SaveStore.h"
 
-#include <chrono>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -125,16 +123,6 @@ void warnDefault(std::string_view key, std::string_view why) {
     platform::log::warning("SaveStore: key " + quotedKey(key) + " " + std::string(why) + "; using the default value");
 }
 
-// "20261224T101500Z"
-std::string utcStamp() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm utc{};
-    ::gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-    return text;
-}
-
 }  // namespace
 
 bool SaveStore::Exists(std::string_view key) {
@@ -202,16 +190,9 @@ std::optional<std::filesystem::path> SaveStore::KeepAside(std::string_view key) 
     if (name.empty() || name == "." || name == "..") return refuse("it does not name a file");
     if (const auto check = platform::checkPath(path); check.state != platform::PathState::present)
         return refuse(check.state == platform::PathState::absent ? "nothing is saved under it" : check.error);
-    const auto folder = platform::dataDir() / "damaged";
-    if (auto made = platform::createFolders(folder); !made.ok()) return refuse(made.error);
-    const std::string stamped = name + "." + utcStamp();
-    for (int number = 0; number < 1000; ++number) {
-        auto target = folder / (number == 0 ? stamped : stamped + "." + std::to_string(number));
-        if (platform::checkPath(target).state != platform::PathState::absent) continue;
-        if (auto moved = platform::moveWithoutReplacing(path, target); !moved.ok()) return refuse(moved.error);
-        return target;
-    }
-    return refuse("too many files of that name in " + folder.string());
+    auto moved = platform::moveAside(path, platform::dataDir() / platform::damagedFolderName);
+    if (!moved.error.empty()) return refuse(moved.error);
+    return moved.where;
 }
 
 void SaveStore::setEncoding(bool on) { encodingSwitch() = on; }

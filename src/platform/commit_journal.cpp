@@ -104,6 +104,12 @@ Recovery recoverLocked(int journalFolder, const std::filesystem::path& journalPa
     std::string text;
     const auto read = readWholeFile(markerPath, text);
     if (!read.ok()) {
+        // A folder at the name was never a marker (a commit writes it as a file): no
+        // commit was under way, and the next commit moves the folder out of its way.
+        struct stat info {};
+        if (::fstatat(journalFolder, std::string(markerName).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(info.st_mode))
+            return {};
         if (checkPath(markerPath).state != PathState::absent) return {{}, read.error};
         return {};  // no commit was under way; spares hold nothing anyone needs
     }

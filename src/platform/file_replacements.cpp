@@ -37,6 +37,7 @@
 #include <set>
 
 #include "platform/commit_journal.h"
+#include "platform/debug_log.h"
 #include "platform/files.h"
 #include "platform/folder_locks.h"
 
@@ -107,12 +108,27 @@ FileResult lockFolder(int folder, const std::filesystem::path& path) {
 }
 
 // Makes room for a fresh file: whatever is at the name (a spare that cannot be
-// reused, a link, a pipe, an empty folder) is removed, never written through.
-FileResult clearName(int folder, const std::string& name, const std::filesystem::path& path) {
+// reused, a link, a pipe, an empty folder) is removed, never written through. A
+// folder with something in it is nobody's spare or marker, yet it would block
+// every save: it is moved into the damaged folder beside the journal, as the
+// store keeps a file it cannot read, and kept there whole.
+FileResult clearName(int folder, const std::string& name, const std::filesystem::path& at,
+                     const std::filesystem::path& damaged, const std::filesystem::path& path) {
     journal::beforeChange();
     if (::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT) return {};
     if ((errno == EISDIR || errno == EPERM) && ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0) return {};
-    return {"cannot replace " + path.string() + ": " + name + " is in the way (" + std::strerror(errno) + ")"};
+    const int error = errno;
+    if (error == ENOTEMPTY || error == EEXIST) {
+        journal::beforeChange();
+        const auto moved = moveAside(at, damaged);
+        if (moved.error.empty()) {
+            log::warning("a folder stood where a save keeps " + at.string() + "; it was moved to " + moved.where.string());
+            return {};
+        }
+        return {"cannot replace " + path.string() + ": " + name + " is in the way and cannot be moved aside (" +
+                moved.error + ")"};
+    }
+    return {"cannot replace " + path.string() + ": " + name + " is in the way (" + std::strerror(error) + ")"};
 }
 
 }  // namespace
@@ -187,7 +203,7 @@ FileResult FileReplacements::stage(const std::filesystem::path& path, std::strin
         if (there && (S_ISCHR(target.st_mode) || S_ISBLK(target.st_mode) || S_ISSOCK(target.st_mode)))
             result = {"cannot replace " + path.string() + ": a device or socket is in its place"};
         staged.swap = there && S_ISREG(target.st_mode);
-        if (result.ok()) result = openSpare(folder.folder.get(), path, staged);
+        if (result.ok()) result = openSpare(folder.folder.get(), path, staged, journalFolder_ / damagedFolderName);
     }
     if (result.ok()) {
         if (int error = overwrite(staged.file.get(), content, staged.length)) result = failure("cannot write", path, error);
@@ -205,7 +221,8 @@ FileResult FileReplacements::stage(const std::filesystem::path& path, std::strin
 
 // The spare to stage into: the last save's old content when it can be reused,
 // else a fresh file.
-FileResult FileReplacements::openSpare(int folder, const std::filesystem::path& path, Staged& staged) {
+FileResult FileReplacements::openSpare(int folder, const std::filesystem::path& path, Staged& staged,
+                                       const std::filesystem::path& damaged) {
     FileDescriptor spare(::openat(folder, staged.spareName.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     const bool nothingThere = !spare.valid() && errno == ENOENT;
     if (spare.valid()) {
@@ -222,7 +239,8 @@ FileResult FileReplacements::openSpare(int folder, const std::filesystem::path& 
         spare.close();
     }
     if (!nothingThere) {
-        if (auto cleared = clearName(folder, staged.spareName, path); !cleared.ok()) return cleared;
+        const auto at = folderOf(path) / staged.spareName;
+        if (auto cleared = clearName(folder, staged.spareName, at, damaged, path); !cleared.ok()) return cleared;
     }
     journal::beforeChange();
     staged.file = FileDescriptor(
@@ -314,7 +332,8 @@ std::vector<FileReplacements::Failure> FileReplacements::commit() {
         ::unlinkat(journal_.get(), markerName.c_str(), 0);
     };
     if (failures.empty() && marked) {
-        auto written = clearName(journal_.get(), markerName, journalFolder_);
+        auto written = clearName(journal_.get(), markerName, journalFolder_ / markerName,
+                                 journalFolder_ / damagedFolderName, journalFolder_);
         if (written.ok()) {
             journal::beforeChange();
             FileDescriptor marker(::openat(journal_.get(), markerName.c_str(),

@@ -16,6 +16,7 @@
 
 #include "persistence/temp_save_folder.h"
 #include "platform/files.h"
+#include "platform/folder_locks.h"
 
 namespace {
 
@@ -110,7 +111,8 @@ TEST(Files, ReplacementsThatAreDroppedOrFailKeepTheOldFiles) {
     ASSERT_TRUE(replacements.stage(geld, "new").ok());
     ASSERT_TRUE(replacements.stage(etagen, "12").ok());
     ASSERT_TRUE(replacements.stage(name, "Turm").ok());
-    // Another save into the folder fails at once instead of waiting for this one.
+    // Another save into the folder waits for this one, and fails once the bound has passed.
+    platform::setFolderLockBound(std::chrono::milliseconds(50));
     EXPECT_NE(platform::replaceWholeFile(geld, "other").error.find("under way"), std::string::npos);
     // A folder takes one file's place, and another's new content vanishes before the commit.
     std::filesystem::create_directory(etagen);

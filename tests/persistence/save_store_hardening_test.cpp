@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <regex>
@@ -94,6 +95,34 @@ TEST_F(SaveHardeningTest, AKeyKeepsSavingWhateverSitsAtItsStagedName) {
     EXPECT_EQ(SaveStore::Load<Text>("Name"), Text{"Turm"});
     EXPECT_EQ(SaveStore::Load<std::int32_t>("Level3.txt"), 7);
     EXPECT_EQ(errors(), "");
+}
+
+// A folder with files in it at a spare's or the marker's name cannot be removed
+// and would block every save: it goes into damaged/ whole, and the save goes on.
+TEST_F(SaveHardeningTest, AFolderWithFilesAtASparesOrTheMarkersNameIsKeptInDamaged) {
+    for (const std::string name : {".Geld3.txt.tmp-spare", ".save-batch.tmp-commit"}) {
+        std::filesystem::create_directories(at(name + "/inner"));
+        ASSERT_TRUE(platform::replaceWholeFile(at(name + "/inner/note"), "kept").ok());
+    }
+    for (std::int64_t value : {5, 6}) {
+        SaveStore::Batch batch;
+        ASSERT_TRUE(SaveStore::Save("Geld3.txt", value)) << errors();
+        ASSERT_TRUE(SaveStore::Save("Etagen", static_cast<std::int32_t>(value))) << errors();
+        ASSERT_TRUE(batch.commit()) << errors();
+        EXPECT_EQ(SaveStore::Load<std::int64_t>("Geld3.txt"), value);
+    }
+    EXPECT_EQ(errors(), "");
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(at("damaged"))) {
+        kept.push_back(entry.path().filename().string());
+        std::string note;
+        EXPECT_TRUE(platform::readWholeFile(entry.path() / "inner" / "note", note).ok());
+        EXPECT_EQ(note, "kept");
+    }
+    std::sort(kept.begin(), kept.end());
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_TRUE(kept[0].starts_with(".Geld3.txt.tmp-spare.")) << kept[0];
+    EXPECT_TRUE(kept[1].starts_with(".save-batch.tmp-commit.")) << kept[1];
 }
 
 TEST_F(SaveHardeningTest, AKeyKeepsSavingWhenItsOldFileCannotBeWritten) {
