@@ -110,7 +110,8 @@ public:
     // and writes it beside the key's file (its result says whether that worked), and
     // Exists and Load see the saved value; the files take their places together when
     // the last open batch closes. After a crash at any moment, the next process finds
-    // every key of the batch old or every key new, never a mix.
+    // every key of the batch old or every key new, never a mix. A batch of several
+    // keys holds plain file names only (no folder in the key): any other fails it.
     //
     //   SaveStore::Batch batch;
     //   SaveStore::Save("Geld3.txt", geld);  // ... and the other keys

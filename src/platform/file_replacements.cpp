@@ -19,7 +19,10 @@
 // recovered the same way. A marker whose removal was not yet durable when power
 // failed names targets that already hold its contents and changes nothing.
 //
-// A single file needs no marker: its swap or rename is atomic on its own.
+// A single file needs no marker: its swap or rename is atomic on its own. Files
+// replaced together must lie right in the journal folder: the marker names them by
+// their names alone, and recovery refuses any entry that is not a plain name, so
+// that a damaged or planted marker renames nothing outside the folder.
 //
 // A spare is rewritten in place only when it is plainly the store's alone: a regular
 // file of this user with no other hard link, that no reader holds open. Anything else
@@ -326,6 +329,17 @@ std::vector<FileReplacements::Failure> FileReplacements::commit() {
         for (const auto& [path, staged] : folder.files)
             entries.push_back({path, journal::contentHash(staged.content), staged.content.size()});
     const bool marked = entries.size() > 1;
+    // The marker names files by their names alone, and recovery follows no other
+    // entry: files elsewhere can be replaced one at a time, but not together.
+    if (marked) {
+        const auto journalId = idOf(journal_.get());
+        for (const auto& [name, folder] : folders_) {
+            if (idOf(folder.folder.get()) == journalId) continue;
+            for (const auto& [path, staged] : folder.files)
+                failures.push_back({path, "cannot replace " + path.string() + " together with other files: only files right in " +
+                                              journalFolder_.string() + " can be"});
+        }
+    }
     const std::string markerName(journal::markerName);
     auto removeMarker = [&] {
         journal::beforeChange();
@@ -338,7 +352,7 @@ std::vector<FileReplacements::Failure> FileReplacements::commit() {
             journal::beforeChange();
             FileDescriptor marker(::openat(journal_.get(), markerName.c_str(),
                                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-            int error = marker.valid() ? overwrite(marker.get(), journal::format(entries, journalFolder_), 0) : errno;
+            int error = marker.valid() ? overwrite(marker.get(), journal::format(entries), 0) : errno;
             if (error != 0) {
                 if (marker.valid()) removeMarker();
                 written = failure("cannot write the save's commit marker in", journalFolder_, error);

@@ -102,7 +102,8 @@ private:
 // the journal folder's damaged folder instead).
 //
 // The journal folder holds the commit marker of a commit of several files; it is
-// the folder of the first staged file unless given. While one process stages files
+// the folder of the first staged file unless given. Files committed together must
+// all lie right in it (one file alone may lie anywhere). While one process stages files
 // in a folder, others that try wait for it (see folder_locks.h), and fail once the
 // bound has passed; the first one to enter a journal folder finishes or drops what
 // a crashed commit left there.

@@ -73,9 +73,8 @@ TEST(Files, StagedFilesTakeTheirPlacesTogetherAtTheCommit) {
     TempSaveFolder folder;
     const auto geld = folder.path() / "Geld3.txt";
     const auto etagen = folder.path() / "Etagen";
-    const auto name = folder.path() / "sub" / "Name";
+    const auto name = folder.path() / "Name";
     ASSERT_TRUE(platform::replaceWholeFile(geld, "old").ok());
-    std::filesystem::create_directory(folder.path() / "sub");
     {
         platform::FileReplacements replacements;
         ASSERT_TRUE(replacements.stage(geld, "new").ok());
@@ -92,7 +91,7 @@ TEST(Files, StagedFilesTakeTheirPlacesTogetherAtTheCommit) {
     EXPECT_EQ(contentOf(geld), "newer");
     EXPECT_EQ(contentOf(etagen), "12");
     EXPECT_EQ(contentOf(name), "Turm");
-    EXPECT_EQ(listedNames(folder.path()), (std::vector<std::string>{"Etagen", "Geld3.txt", "sub"}));
+    EXPECT_EQ(listedNames(folder.path()), (std::vector<std::string>{"Etagen", "Geld3.txt", "Name"}));
 }
 
 TEST(Files, ReplacementsThatAreDroppedOrFailKeepTheOldFiles) {
