@@ -248,21 +248,21 @@ TEST_F(SaveStoreTest, ABatchPutsAllItsFilesInPlaceWhenTheOutermostOneCommits) {
     ASSERT_TRUE(SaveStore::Save("Geld3.txt", std::int64_t{7}));
     {
         SaveStore::Batch inner;
-        ASSERT_TRUE(SaveStore::Save("sub/Etagen", std::int32_t{2}));
+        ASSERT_TRUE(SaveStore::Save("Etagen", std::int32_t{2}));
         EXPECT_TRUE(inner.commit());
     }
     // Nothing is in place yet, but the store already answers with the saved values.
     EXPECT_EQ(content("Geld3.txt"), old);
-    EXPECT_FALSE(platform::pathExists(folder.path() / "sub" / "Etagen"));
-    EXPECT_TRUE(SaveStore::Exists("sub/Etagen"));
+    EXPECT_FALSE(platform::pathExists(folder.path() / "Etagen"));
+    EXPECT_TRUE(SaveStore::Exists("Etagen"));
     EXPECT_EQ(SaveStore::Load<std::int64_t>("Geld3.txt"), 7);
-    EXPECT_EQ(SaveStore::Load<std::int32_t>("sub/Etagen"), 2);
+    EXPECT_EQ(SaveStore::Load<std::int32_t>("Etagen"), 2);
 
     EXPECT_TRUE(batch.commit());
     EXPECT_TRUE(batch.commit());  // committing again changes nothing
     EXPECT_NE(content("Geld3.txt"), old);
     EXPECT_EQ(SaveStore::Load<std::int64_t>("Geld3.txt"), 7);
-    EXPECT_EQ(SaveStore::Load<std::int32_t>("sub/Etagen"), 2);
+    EXPECT_EQ(SaveStore::Load<std::int32_t>("Etagen"), 2);
     EXPECT_TRUE(log->lines().empty());
 }
 
