@@ -148,12 +148,13 @@ LoadResult<T> SaveStore::TryLoad(std::string_view key) {
         const auto check = platform::checkPath(path);
         if (check.state == platform::PathState::absent) return {T{}, LoadStatus::missing, "does not exist"};
         if (check.state == platform::PathState::unknown)
-            return {T{}, LoadStatus::damaged, "cannot be read: " + check.error};
+            return {T{}, LoadStatus::unreadable, "cannot be read: " + check.error};
     }
     const auto format = currentFormat();
-    if (!format) return {T{}, LoadStatus::damaged, "cannot be read: " + std::string(missingPassword)};
+    if (!format) return {T{}, LoadStatus::unreadable, "cannot be read: " + std::string(missingPassword)};
     const auto file = staged ? persistence::decodeSaveContent(*staged, *format) : persistence::readSaveFile(path, *format);
-    if (!file.json) return {T{}, LoadStatus::damaged, "cannot be read: " + file.reason};
+    if (!file.json)
+        return {T{}, file.errorNumber != 0 ? LoadStatus::unreadable : LoadStatus::damaged, "cannot be read: " + file.reason};
     auto read = persistence::readJsonAs<T>(*file.json);
     using Outcome = typename persistence::JsonRead<T>::Outcome;
     if (read.outcome == Outcome::invalid) return {T{}, LoadStatus::damaged, "does not hold valid JSON: " + read.error};

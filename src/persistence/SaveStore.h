@@ -32,9 +32,11 @@ concept SaveValue = std::same_as<T, bool> || std::same_as<T, std::int32_t> || st
                     std::same_as<T, float> || std::same_as<T, std::optional<std::string>>;
 
 enum class LoadStatus {
-    loaded,   // the file holds the value (or valid JSON of another kind: the type's default)
-    missing,  // nothing is saved under the key
-    damaged,  // something is there but cannot be read, decoded or parsed
+    loaded,      // the file holds the value (or valid JSON of another kind: the type's default)
+    missing,     // nothing is saved under the key
+    damaged,     // its content was read and does not decode or parse, or no file is at the key
+    unreadable,  // the file cannot be read for a cause outside it (no permission, no password
+                 // setting, an I/O error): its content was never seen and may be whole
 };
 
 template <SaveValue T>
@@ -83,8 +85,8 @@ public:
     //   auto geld = SaveStore::TryLoad<std::int64_t>("Geld3.txt");
     //   if (geld.status == LoadStatus::damaged) SaveStore::KeepAside("Geld3.txt");
     //
-    // `damaged` also covers a file that cannot be read for a reason outside it (no
-    // permission, no password setting); `problem` tells which.
+    // Only a `damaged` file is worth keeping aside: an `unreadable` one may well be
+    // whole once its cause (named in `problem`) is gone.
     template <SaveValue T>
     static LoadResult<T> TryLoad(std::string_view key);
 

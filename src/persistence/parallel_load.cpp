@@ -12,8 +12,7 @@
 
 namespace persistence {
 
-namespace {
-LoadedKey readKey(const SavedKey& row) {
+LoadedKey readSavedKey(const SavedKey& row) {
     return std::visit(
         [&row](auto* where) {
             using T = std::remove_pointer_t<decltype(where)>;
@@ -22,7 +21,6 @@ LoadedKey readKey(const SavedKey& row) {
         },
         row.variable);
 }
-}  // namespace
 
 std::vector<LoadedKey> readSavedKeys() {
     // The recovery of an interrupted save comes first: it needs the folder's lock alone.
@@ -33,7 +31,7 @@ std::vector<LoadedKey> readSavedKeys() {
     std::vector<LoadedKey> results(keys.size());
     std::atomic<std::size_t> next{kFirstStartKey + 1};
     auto work = [&] {
-        for (std::size_t i = next++; i < keys.size(); i = next++) results[i] = readKey(keys[i]);
+        for (std::size_t i = next++; i < keys.size(); i = next++) results[i] = readSavedKey(keys[i]);
     };
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t helpers = std::min(cores, keys.size()) - 1;

@@ -52,7 +52,7 @@ platform::FileResult stageSaveFile(const std::filesystem::path& path, std::strin
 
 SaveFileRead readSaveFile(const std::filesystem::path& path, const SaveFormat& format) {
     std::string content;
-    if (auto read = platform::readWholeFile(path, content); !read.ok()) return {std::nullopt, read.error};
+    if (auto read = platform::readWholeFile(path, content); !read.ok()) return {std::nullopt, read.error, read.errorNumber};
     return decodeSaveContent(content, format);
 }
 

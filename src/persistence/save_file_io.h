@@ -27,6 +27,9 @@ platform::FileResult stageSaveFile(const std::filesystem::path& path, std::strin
 struct SaveFileRead {
     std::optional<std::string> json;  // the file's JSON text
     std::string reason;               // why it could not be read or decoded
+    // The system's error number when the file could not be read at all (its content
+    // was never seen); 0 when it was read and does not decode, or is no file.
+    int errorNumber = 0;
 };
 
 SaveFileRead readSaveFile(const std::filesystem::path& path, const SaveFormat& format);

@@ -29,6 +29,8 @@ void savesystem::describe(platform::Describer<savesystem>& d) {
     d.field("Main", &savesystem::Main);
     d.field("locali", &savesystem::locali);
     d.field("Hinweis", &savesystem::Hinweis);
+    d.field("HinweisBeiseite", &savesystem::HinweisBeiseite);
+    d.field("HinweisUnlesbar", &savesystem::HinweisUnlesbar);
     d.operation("Save", &savesystem::Save);
     d.operation("load", &savesystem::load);
     d.operation("Zahlsetzt", &savesystem::Zahlsetzt);
@@ -69,6 +71,7 @@ void savesystem::Save() {
     // The worker of the save before reads the switch: set it only once that is done.
     worker.wait();
     useEncodedStore();
+    if (!heldBack_.empty() && !readHeldBackAgain()) return;
     lastSavedUtc = platform::wallClock().now();
     worker.submit(persistence::takeSnapshot());
 }
@@ -87,6 +90,7 @@ void savesystem::load() {
     const auto& keys = persistence::savedKeys();
     auto loaded = persistence::readSavedKeys();
     keptAside_.clear();
+    heldBack_.clear();
     apply(keys[persistence::kLanguageKey], loaded[persistence::kLanguageKey]);
     if (locali) {
         locali->loadLanguage(interger);
@@ -95,7 +99,40 @@ void savesystem::load() {
     for (std::size_t i = persistence::kLanguageKey + 1; i < keys.size(); ++i) apply(keys[i], loaded[i]);
     // The text runner's clock goes on from the time of the save (the window's is the real one).
     if (lastSavedUtc > 0) platform::wallClock().resumeFrom(lastSavedUtc);
-    if (!keptAside_.empty()) platform::show(Hinweis);
+    showNotice();
+}
+
+void savesystem::showNotice() {
+    if (keptAside_.empty() && heldBack_.empty()) return;
+    // A cause outside the files comes first: until it is gone nothing is saved.
+    const bool outside = !heldBack_.empty();
+    if (HinweisBeiseite) HinweisBeiseite->setShown(!outside);
+    if (HinweisUnlesbar) HinweisUnlesbar->setShown(outside);
+    platform::show(Hinweis);
+}
+
+// True once no file is held back any more: the files that read again bring their
+// saved values back before the save that would otherwise replace them.
+bool savesystem::readHeldBackAgain() {
+    std::vector<std::string> still;
+    for (const auto& key : heldBack_) {
+        const persistence::SavedKey* row = persistence::findSavedKey(key);
+        if (!row) continue;
+        const auto result = persistence::readSavedKey(*row);
+        if (result.status == LoadStatus::unreadable) {
+            still.push_back(key);
+            continue;
+        }
+        platform::log::info("savesystem: key " + quoted(row->key) + " can be read again");
+        apply(*row, result);
+    }
+    heldBack_ = std::move(still);
+    if (heldBack_.empty()) return true;
+    platform::log::warning("savesystem: nothing is saved while " + std::to_string(heldBack_.size()) +
+                           (heldBack_.size() == 1 ? " file of the save cannot be read (key " : " files of the save cannot be read (keys ") +
+                           quoted(std::string_view(heldBack_.front())) + (heldBack_.size() == 1 ? "" : " and more") +
+                           "); they keep the saved game as it is");
+    return false;
 }
 
 // A key that is not there, or cannot be read, gives its type's default (a key
@@ -110,6 +147,13 @@ void savesystem::apply(const persistence::SavedKey& row, const persistence::Load
             platform::log::warning("savesystem: key " + quoted(row.key) + " cannot be read (" + result.problem +
                                    "); using the default value");
             keepAside(row.key);
+            break;
+        case LoadStatus::unreadable:
+            // The content was never seen: the file may hold the player's value whole.
+            platform::log::warning("savesystem: key " + quoted(row.key) + " " + result.problem +
+                                   "; using the default value, its file is kept as it is and nothing is saved over it"
+                                   " until it can be read");
+            heldBack_.push_back(std::string(row.key));
             break;
     }
     persistence::assign(row.variable, persistence::missingValueOf(row));

@@ -24,7 +24,7 @@ constexpr auto lockWaitStep = std::chrono::milliseconds(10);
 constexpr int lockWaitSteps = 200;
 
 FileResult failure(std::string_view what, const std::filesystem::path& path, int errorNumber) {
-    return {std::string(what) + " " + path.string() + ": " + std::strerror(errorNumber)};
+    return {std::string(what) + " " + path.string() + ": " + std::strerror(errorNumber), errorNumber};
 }
 
 int syncFolderOf(const std::filesystem::path& path) {

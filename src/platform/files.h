@@ -15,6 +15,9 @@ namespace platform {
 // Outcome of a file operation; the message names the path and the system's reason.
 struct FileResult {
     std::string error;  // empty on success
+    // The system's error number when a call failed (no permission, an I/O error); 0
+    // when the problem is what lies at the path (a folder, a pipe, a file too large).
+    int errorNumber = 0;
     bool ok() const { return error.empty(); }
 };
 

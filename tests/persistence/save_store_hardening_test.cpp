@@ -146,6 +146,31 @@ TEST_F(SaveHardeningTest, AKeyKeepsSavingWhenItsOldFileCannotBeWritten) {
     EXPECT_EQ(SaveStore::Load<std::int32_t>("Etagen"), 3);
 }
 
+// Damaged is only what was read and is no save file; a cause outside the file
+// (no password setting, no permission) leaves its content unseen: unreadable.
+TEST_F(SaveHardeningTest, AFileKeptFromItsReaderIsUnreadableNotDamaged) {
+    ASSERT_TRUE(SaveStore::Save("Geld3.txt", std::int64_t{7}));
+    std::filesystem::create_directory(at("Etagen"));
+    ASSERT_TRUE(platform::replaceWholeFile(at("Name"), "\xEF\xBB\xBFnot a save file").ok());
+    EXPECT_EQ(SaveStore::TryLoad<std::int32_t>("Etagen").status, LoadStatus::damaged);
+    EXPECT_EQ(SaveStore::TryLoad<Text>("Name").status, LoadStatus::damaged);
+
+    ::chmod(at("Geld3.txt").c_str(), 0);
+    giveToOtherUser(folder.path());
+    EXPECT_EQ(asOtherUser([] {
+                  const auto tried = SaveStore::TryLoad<std::int64_t>("Geld3.txt");
+                  return tried.status == LoadStatus::unreadable && tried.problem.find("Permission denied") != std::string::npos ? 0 : 1;
+              }),
+              0);
+    ::chmod(at("Geld3.txt").c_str(), 0600);
+
+    SaveStore::setPassword(std::nullopt);
+    platform::settings() = platform::Settings{};  // no save_password setting
+    const auto withoutPassword = SaveStore::TryLoad<std::int64_t>("Geld3.txt");
+    EXPECT_EQ(withoutPassword.status, LoadStatus::unreadable);
+    EXPECT_NE(withoutPassword.problem.find("password"), std::string::npos) << withoutPassword.problem;
+}
+
 TEST_F(SaveHardeningTest, HugeAndSpecialFilesAreDamagedNotFatal) {
     {
         std::FILE* huge = std::fopen(at("Geld3.txt").c_str(), "w");
