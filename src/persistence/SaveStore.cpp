@@ -66,21 +66,29 @@ void reportUnsaved(const std::string& keys, std::size_t count, const std::string
     platform::log::error("SaveStore: cannot save " + std::string(count == 1 ? "key " : "keys ") + keys + ": " + reason);
 }
 
-bool saveJson(std::string_view key, const std::string& json) {
+SaveStore::Encoded encodeJson(std::string_view key, const std::string& json) {
+    requireKey(key);
+    const auto format = currentFormat();
+    if (!format) return {std::string(key), std::nullopt, std::string(missingPassword)};
+    auto encoded = persistence::encodeSaveContent(json, *format);
+    return {std::string(key), std::move(encoded.content), std::move(encoded.error)};
+}
+
+bool saveEncoded(const SaveStore::Encoded& encoded) {
+    const std::string_view key = encoded.key;
     requireKey(key);
     persistence::recoverSaveFolderOnce();
     auto& batches = openBatches();
-    const auto format = currentFormat();
     platform::FileResult written;
-    if (!format) {
-        written.error = std::string(missingPassword);
+    if (!encoded.content) {
+        written.error = encoded.error;
     } else {
         const auto path = SaveStore::pathOf(key);
         if (batches.count > 0) {
             batches.keys[path] = std::string(key);
-            written = persistence::stageSaveFile(path, json, *format, *batches.files);
+            written = persistence::stageSaveContent(path, *encoded.content, *batches.files);
         } else {
-            written = persistence::writeSaveFile(path, json, *format);
+            written = persistence::writeSaveContent(path, *encoded.content);
         }
     }
     if (!written.ok()) {
@@ -132,11 +140,24 @@ bool SaveStore::Exists(std::string_view key) {
     return stagedContent(path) || platform::pathExists(path);
 }
 
-bool SaveStore::Save(std::string_view key, bool value) { return saveJson(key, persistence::jsonOf(value)); }
-bool SaveStore::Save(std::string_view key, std::int32_t value) { return saveJson(key, persistence::jsonOf(value)); }
-bool SaveStore::Save(std::string_view key, std::int64_t value) { return saveJson(key, persistence::jsonOf(value)); }
-bool SaveStore::Save(std::string_view key, float value) { return saveJson(key, persistence::jsonOf(value)); }
-bool SaveStore::Save(std::string_view key, const Text& value) { return saveJson(key, persistence::jsonOf(value)); }
+bool SaveStore::Save(std::string_view key, bool value) { return Save(Encode(key, value)); }
+bool SaveStore::Save(std::string_view key, std::int32_t value) { return Save(Encode(key, value)); }
+bool SaveStore::Save(std::string_view key, std::int64_t value) { return Save(Encode(key, value)); }
+bool SaveStore::Save(std::string_view key, float value) { return Save(Encode(key, value)); }
+bool SaveStore::Save(std::string_view key, const Text& value) { return Save(Encode(key, value)); }
+
+template <SaveValue T>
+SaveStore::Encoded SaveStore::Encode(std::string_view key, const T& value) {
+    return encodeJson(key, persistence::jsonOf(value));
+}
+
+bool SaveStore::Save(const Encoded& encoded) { return saveEncoded(encoded); }
+
+template SaveStore::Encoded SaveStore::Encode<bool>(std::string_view, const bool&);
+template SaveStore::Encoded SaveStore::Encode<std::int32_t>(std::string_view, const std::int32_t&);
+template SaveStore::Encoded SaveStore::Encode<std::int64_t>(std::string_view, const std::int64_t&);
+template SaveStore::Encoded SaveStore::Encode<float>(std::string_view, const float&);
+template SaveStore::Encoded SaveStore::Encode<SaveStore::Text>(std::string_view, const SaveStore::Text&);
 
 template <SaveValue T>
 LoadResult<T> SaveStore::TryLoad(std::string_view key) {

@@ -9,7 +9,8 @@
 //   auto name = SaveStore::Load<SaveStore::Text>("Name");  // std::nullopt: missing text
 //
 // Threads: Load, TryLoad and Exists may be called from several threads at once while
-// no batch is open (the game loads its keys in parallel at start). One thread at a
+// no batch is open (the game loads its keys in parallel at start); Encode from any
+// thread at any time. One thread at a
 // time may run a whole Batch, its Save calls and its commit, while no other thread
 // makes any store call (the game's autosave on its worker thread). Every other use
 // (Save outside a batch, KeepAside, the settings below) comes from one thread while
@@ -71,6 +72,22 @@ public:
     // at compile time rather than converted silently.
     template <class T>
     static bool Save(std::string_view key, const T& value) = delete;
+
+    // A value encoded for its key, ready to be put in place: Encode does the slow part
+    // of a Save (the key derivation), Save(encoded) the rest, as Save(key, value)
+    // would. Encode touches no file and may run on several threads at once, also
+    // beside a batch (the autosave encodes its keys on every core, then saves them).
+    //
+    //   auto encoded = SaveStore::Encode("Geld3.txt", geld);  // on any thread
+    //   bool saved = SaveStore::Save(encoded);
+    struct Encoded {
+        std::string key;
+        std::optional<std::string> content;  // the file's whole content; nothing when it failed
+        std::string error;                   // why there is no content
+    };
+    template <SaveValue T>
+    static Encoded Encode(std::string_view key, const T& value);
+    static bool Save(const Encoded& encoded);
 
     // The saved value, or the type's default (false, 0, 0.0f, missing text) with a
     // warning naming the key when the file is missing or cannot be read, decoded or
@@ -139,6 +156,11 @@ public:
     };
 };
 
+extern template SaveStore::Encoded SaveStore::Encode<bool>(std::string_view, const bool&);
+extern template SaveStore::Encoded SaveStore::Encode<std::int32_t>(std::string_view, const std::int32_t&);
+extern template SaveStore::Encoded SaveStore::Encode<std::int64_t>(std::string_view, const std::int64_t&);
+extern template SaveStore::Encoded SaveStore::Encode<float>(std::string_view, const float&);
+extern template SaveStore::Encoded SaveStore::Encode<SaveStore::Text>(std::string_view, const SaveStore::Text&);
 extern template bool SaveStore::Load<bool>(std::string_view);
 extern template std::int32_t SaveStore::Load<std::int32_t>(std::string_view);
 extern template std::int64_t SaveStore::Load<std::int64_t>(std::string_view);
