@@ -1,5 +1,7 @@
 #include "bank/Bankupgrade.h"
 
+#include <algorithm>
+
 #include "core/Stats.h"
 #include "core/saturating.h"
 #include "platform/ui_handles.h"
@@ -64,4 +66,9 @@ void Bankupgrade::BankupgradeDelux1() {
 void Bankupgrade::BankupgradeAD() {
     core::addSaturating(Stats::BankLevel, 1);
     Premiumupgradate = true;
+}
+
+void Bankupgrade::restoreTierFromFlags() {
+    const std::int64_t fromFlags = (Premiumupgradate ? 1 : 0) + (Deluxupgradate ? 1 : 0);
+    Stats::BankLevel = std::max(Stats::BankLevel, fromFlags);
 }

@@ -7,7 +7,10 @@
 #include "bank/TowerBuild.h"
 #include "core/Stats.h"
 #include "core/levelmanager.h"
+#include "economy/Essenshop.h"
 #include "economy/SecondHand.h"
+#include "economy/apotehke.h"
+#include "economy/sleep.h"
 #include "items/ClosedBetaEvent.h"
 #include "items/Inventorymanage.h"
 #include "items/codemanager.h"
@@ -89,6 +92,10 @@ std::span<const SavedKey> savedKeys() {
         {"Name", &TowerBuild::Name},
         {"Lautstaercke", &MusicScript::Musiklaut},
         // Keys added since the first release go here, each with its new game's value.
+        // The lasting purchases, lost at every restart before (the money paid was lost with them).
+        {"Magensonde.txt", &Essenshop::Unlimitedhunger, false},
+        {"Objektapfel.txt", &apotehke::lastingAppleBought, false},
+        {"Energychip.txt", &sleep::Unlimitedsleep, false},
     });
     static_assert(keys.size() >= kFirstReleaseKeyCount);
     return keys;

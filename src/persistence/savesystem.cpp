@@ -1,6 +1,7 @@
 #include "persistence/savesystem.h"
 
 #include "persistence/SaveStore.h"
+#include "persistence/bought_state.h"
 #include "persistence/parallel_load.h"
 #include "persistence/save_keys.h"
 #include "persistence/save_worker.h"
@@ -81,6 +82,7 @@ void savesystem::load() {
         locali->refreshBindings();
     }
     for (std::size_t i = persistence::kLanguageKey + 1; i < keys.size(); ++i) apply(keys[i], loaded[i]);
+    persistence::restoreBoughtState();
     if (!keptAside_.empty()) platform::show(Hinweis);
 }
 
