@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "platform/input_rule.h"
+#include "platform/settings.h"
 #include "service_state.h"
 #include "value_text.h"
 
@@ -119,6 +120,7 @@ void ScriptRunner::dispatch(std::string_view command, std::string_view rest) {
     if (command == "screen") return screen();
     if (command == "log") return showLog();
     if (command == "scene") return scene(trim(rest));
+    if (command == "setting") return setting(rest);
     if (command == "help") return help();
     if (command == "quit") {
         quit_ = true;
@@ -357,6 +359,16 @@ void ScriptRunner::scene(std::string_view rest) {
     }
 }
 
+// A setting of assets/settings.json changed for this run, as a developer would
+// edit the file: "setting developer_mode true" before the game scene loads
+// (the first "frames 2") brings in the test area.
+void ScriptRunner::setting(std::string_view rest) {
+    const auto [name, value] = splitWord(trim(rest));
+    if (name.empty()) throw Failure{"setting takes a name and a value"};
+    platform::settings().set(std::string(name), std::string(trim(value)));
+    out_ << name << " = " << trim(value) << '\n';
+}
+
 void ScriptRunner::help() {
     out_ << "commands:\n"
             "  call Class.op [arg]      call an operation of the scene's single Class\n"
@@ -370,6 +382,7 @@ void ScriptRunner::help() {
             "                           frames or " << kMaxWaitSeconds << " seconds, about 11 days, at a time)\n"
             "  print NAME | set NAME VALUE   Class.value, Class.field or an object path\n"
             "  print MusicScript.Audioplayer | print Adverts   the music player, the advert service\n"
+            "  setting NAME VALUE       a setting for the scenes loaded after it (developer_mode true)\n"
             "  screen | log | scene N | quit\n";
     for (const auto& [name, extra] : extras_) out_ << "  " << extra.helpLine << '\n';
 }

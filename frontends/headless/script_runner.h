@@ -64,6 +64,7 @@ private:
     void screen();
     void showLog();
     void scene(std::string_view rest);
+    void setting(std::string_view rest);
     void help();
 
     platform::Scene& currentScene();

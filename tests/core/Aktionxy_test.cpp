@@ -119,6 +119,7 @@ TEST_F(QuickActions, CommunityButtonWithoutALinkSaysSoAndOpensNothing) {
 
 // The shipped test screen (and the community button on the settings screen): each button reaches its operation.
 TEST_F(QuickActions, ShippedTestScreenButtonsQueueDamageAndGrantExperienceAndCash) {
+    platform::settings().set("developer_mode", "true");  // the test area is a developer's tool
     loadGameScene();
     object("Canvas/Test").show();
     const std::int64_t cash = Stats::Geld;
