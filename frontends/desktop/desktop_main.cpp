@@ -12,8 +12,10 @@
 #include "game_window.h"
 #include "platform/files.h"
 #include "platform/music_player.h"
+#include "platform/preferred_language.h"
 #include "platform/settings.h"
 #include "script_runner.h"
+#include "sdl_locales.h"
 #include "sdl_music_player.h"
 #include "sdl_platform.h"
 #include "services/music_loop.h"
@@ -141,6 +143,7 @@ std::optional<int> runInWindow(const WindowOptions& options) {
     // A script means what it means in the terminal: links are only logged.
     if (scripted) platform::setLinkOpener(std::make_unique<platform::LoggingLinkOpener>());
     else platform::setLinkOpener(std::make_unique<SdlLinkOpener>());
+    platform::setPreferredLocales(sdlPreferredLocales);
 
     WindowLook look;
     if (auto problem = look.theme.loadFile(assets / "theme.json")) {

@@ -33,6 +33,8 @@
 #include "services/LeaderboardScreen.h"
 #include "services/MusicScript.h"
 #include "services/PlayGamesController.h"
+#include "services/PlayerName.h"
+#include "services/SavedProfile.h"
 #include "services/Sprachenwechsel.h"
 #include "services/Sprachespeicher.h"
 #include "services/UIController.h"
@@ -85,6 +87,8 @@ platform::ComponentRegistry buildRegistry() {
     PFAND_COMPONENT(Adssystem);
     // The house advert service's card, not a game component.
     PFAND_COMPONENT(AdvertCard);
+    PFAND_COMPONENT(PlayerName);
+    PFAND_COMPONENT(SavedProfile);
     PFAND_COMPONENT(Sprachespeicher);
     PFAND_COMPONENT(Sprachenwechsel);
     // Platform

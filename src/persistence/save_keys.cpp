@@ -16,6 +16,7 @@
 #include "items/codemanager.h"
 #include "persistence/savesystem.h"
 #include "services/MusicScript.h"
+#include "services/PlayerName.h"
 
 namespace persistence {
 
@@ -96,6 +97,9 @@ std::span<const SavedKey> savedKeys() {
         {"Magensonde.txt", &Essenshop::Unlimitedhunger, false},
         {"Objektapfel.txt", &apotehke::lastingAppleBought, false},
         {"Energychip.txt", &sleep::Unlimitedsleep, false},
+        // The leaderboard name: typed on the settings screen, and the number an empty one shows.
+        {"Spielername.txt", &PlayerName::Spielername, SaveStore::Text{""}},
+        {"Spielernummer.txt", &PlayerName::Spielernummer, std::int32_t{0}},
     });
     static_assert(keys.size() >= kFirstReleaseKeyCount);
     return keys;
