@@ -296,7 +296,9 @@ void SceneView::drawInput(ImDrawList& list, const CanvasFit& fit, Item& item, bo
     drawPanel(list, fit, item, 1, s.fill);
     if (!reachable || !item.font) {
         state.editing = false;
-        drawCaption(list, fit, item, field.text().empty() ? item.object->caption : field.text(), 1);
+        // An empty field shows its hint dimmed, as it does while it takes input.
+        if (field.text().empty()) drawCaption(list, fit, item, item.object->caption, 0.5f);
+        else drawCaption(list, fit, item, field.text(), 1);
         return;
     }
     // The game may change the text; the field shows it whenever the player is not typing.

@@ -265,10 +265,7 @@ void SqliteGameServices::setPlayerName(const std::string& name) {
     if (!statements_) return;
     std::optional<sqlite::Error> error;
     auto rename = db_.prepare("UPDATE players SET name = ?1 WHERE id = ?2", error);
-    if (rename && rename->bind(1, name).bind(2, playerId_).run()) {
-        debug("local player renamed to " + name);
-        return;
-    }
+    if (rename && rename->bind(1, name).bind(2, playerId_).run()) return;
     // Most likely the name is taken by an earlier profile of this device: that
     // profile, with its own scores, is the one now played.
     log::info("game services: " + name + " is an earlier profile of this device; signed in as it");
