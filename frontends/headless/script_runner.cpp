@@ -5,6 +5,7 @@
 #include <istream>
 #include <ostream>
 
+#include "platform/background_work.h"
 #include "platform/input_rule.h"
 #include "platform/settings.h"
 #include "service_state.h"
@@ -52,7 +53,7 @@ bool parseWhole(std::string_view text, N& value) {
 }  // namespace
 
 ScriptRunner::ScriptRunner(game::Session& session, std::ostream& out)
-    : session_(session), out_(out), log_(std::make_shared<platform::RecordingLogSink>()) {
+    : session_(session), out_(out), log_(std::make_shared<RunnerLog>(out)) {
     platform::log::addSink(log_);
     // A scene the game itself switches to (the game scene after sign-in) can fail to
     // load too: that fails the command whose frames it happened in.
@@ -100,6 +101,7 @@ bool ScriptRunner::execute(std::string_view line) {
         failed_ = true;
         ok = false;
     }
+    settleBackgroundWork();
     if (afterCommand) afterCommand();
     return ok;
 }
@@ -119,6 +121,7 @@ void ScriptRunner::dispatch(std::string_view command, std::string_view rest) {
     if (command == "set") return set(rest);
     if (command == "screen") return screen();
     if (command == "log") return showLog();
+    if (command == "expect-log") return expectLog(rest);
     if (command == "scene") return scene(trim(rest));
     if (command == "setting") return setting(rest);
     if (command == "help") return help();
@@ -258,11 +261,22 @@ void ScriptRunner::type(std::string_view rest) {
 }
 
 void ScriptRunner::runFrames(std::uint64_t count) {
-    for (std::uint64_t i = 0; i < count && !stopping(); ++i) {
-        session_.runFrame();
-        if (afterFrame) afterFrame();
-    }
+    for (std::uint64_t i = 0; i < count && !stopping(); ++i) runOneFrame();
     reportSceneErrors();
+}
+
+// Under the virtual clock the frame loop has waited for the frame's background
+// work; its log lines follow the frame's own.
+void ScriptRunner::runOneFrame() {
+    session_.runFrame();
+    log_->collect();
+    if (afterFrame) afterFrame();
+}
+
+// A command outside frames can start background work too (call savesystem.Save).
+void ScriptRunner::settleBackgroundWork() {
+    if (session_.clock().isVirtual()) platform::backgroundWork().settle();
+    log_->collect();
 }
 
 void ScriptRunner::reportSceneErrors() {
@@ -288,10 +302,7 @@ void ScriptRunner::wait(std::string_view rest) {
     if (seconds > static_cast<double>(kMaxWaitSeconds))
         throw Failure{"wait takes at most " + std::to_string(kMaxWaitSeconds) + " seconds at a time"};
     const platform::Duration until = session_.clock().now() + platform::secondsToDuration(seconds);
-    while (session_.clock().now() < until && !stopping()) {
-        session_.runFrame();
-        if (afterFrame) afterFrame();
-    }
+    while (session_.clock().now() < until && !stopping()) runOneFrame();
 }
 
 // Class.value (process-wide) or Class.field (a plain field of the single instance).
@@ -344,8 +355,13 @@ void ScriptRunner::screen() {
     });
 }
 
-void ScriptRunner::showLog() {
-    for (const auto& line : log_->takeNew()) out_ << platform::levelName(line.level) << ' ' << line.text << '\n';
+void ScriptRunner::showLog() { log_->showNew(); }
+
+void ScriptRunner::expectLog(std::string_view rest) {
+    const std::string_view text = trim(rest);
+    if (text.empty()) throw Failure{"expect-log takes the text of a log line"};
+    if (!log_->findNext(text))
+        throw Failure{"no log line since the last one expected contains \"" + std::string(text) + "\""};
 }
 
 void ScriptRunner::scene(std::string_view rest) {
@@ -382,6 +398,10 @@ void ScriptRunner::help() {
             "                           frames or " << kMaxWaitSeconds << " seconds, about 11 days, at a time)\n"
             "  print NAME | set NAME VALUE   Class.value, Class.field or an object path\n"
             "  print MusicScript.Audioplayer | print Adverts   the music player, the advert service\n"
+            "  print Toasts             the notices posted since the last print\n"
+            "  expect-log TEXT          fail unless a log line after the last one expected\n"
+            "                           contains TEXT (among the last "
+         << RunnerLog::kWindow << " lines)\n"
             "  setting NAME VALUE       a setting for the scenes loaded after it (developer_mode true)\n"
             "  screen | log | scene N | quit\n";
     for (const auto& [name, extra] : extras_) out_ << "  " << extra.helpLine << '\n';
