@@ -13,10 +13,12 @@
 #include "platform/files.h"
 #include "platform/music_player.h"
 #include "platform/preferred_language.h"
+#include "platform/sound_effects.h"
 #include "platform/settings.h"
 #include "script_runner.h"
 #include "sdl_locales.h"
 #include "sdl_music_player.h"
+#include "sdl_sound_effects.h"
 #include "sdl_platform.h"
 #include "services/music_loop.h"
 
@@ -157,9 +159,14 @@ std::optional<int> runInWindow(const WindowOptions& options) {
     look.pictures = assets / "pictures";
     // Before the game scene loads: its music component takes the player when it is created.
     platform::setMusicPlayer(std::make_unique<SdlMusicPlayer>(gameMusic()));
+    // On the device the music player opened.
+    platform::setSoundEffects(std::make_unique<SdlSoundEffects>());
     struct PlayerRemoval {
-        // The player goes before SDL does, on every way out.
-        ~PlayerRemoval() { platform::setMusicPlayer(nullptr); }
+        // The players go before SDL does, on every way out; the effects first.
+        ~PlayerRemoval() {
+            platform::setSoundEffects(nullptr);
+            platform::setMusicPlayer(nullptr);
+        }
     } playerRemoval;
 
     game::Session session(assets, scripted ? game::ClockKind::virtual_ : game::ClockKind::real);

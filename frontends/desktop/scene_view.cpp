@@ -8,6 +8,7 @@
 #include "input_rule.h"
 #include "platform/debug_log.h"
 #include "platform/input_rule.h"
+#include "platform/sound_effects.h"
 #include "shapes.h"
 #include "text_draw.h"
 
@@ -360,7 +361,11 @@ void SceneView::handlePointer(const CanvasFit& fit) {
         // A press counts when the pointer is let go over the button it went down on.
         const Item* item = held_;
         held_ = nullptr;
-        if (item->box.contains(x, y)) static_cast<platform::Button&>(object).press();
+        if (item->box.contains(x, y)) {
+            // Every press answers; what it does may add its own effect.
+            platform::playSound(platform::Sound::tap);
+            static_cast<platform::Button&>(object).press();
+        }
     }
 }
 

@@ -402,6 +402,7 @@ void ScriptRunner::help() {
             "  expect-log TEXT          fail unless a log line after the last one expected\n"
             "                           contains TEXT (among the last "
          << RunnerLog::kWindow << " lines)\n"
+            "  print Sounds             the sound effects played since the last print\n"
             "  setting NAME VALUE       a setting for the scenes loaded after it (developer_mode true)\n"
             "  screen | log | scene N | quit\n";
     for (const auto& [name, extra] : extras_) out_ << "  " << extra.helpLine << '\n';

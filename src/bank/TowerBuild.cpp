@@ -8,6 +8,7 @@
 #include "core/number_text.h"
 #include "platform/debug_log.h"
 #include "platform/ui_handles.h"
+#include "platform/sound_effects.h"
 
 namespace {
 // Price bands by floors owned, closed at their upper end: the 21st floor still
@@ -122,6 +123,7 @@ void TowerBuild::Kaufen() {
     if (!band) return;
     if (Stats::Geld < band->price) return;
     Stats::Geld -= band->price;
+    platform::playSound(platform::Sound::purchase);
     core::addSaturating(Etagenanzahl, 1);
     if (band->logLine) platform::log::info(band->logLine);
 }

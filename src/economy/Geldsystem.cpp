@@ -7,12 +7,14 @@
 #include "core/saturating.h"
 #include "core/wrapping.h"
 #include "platform/ui_handles.h"
+#include "platform/sound_effects.h"
 
 namespace {
 
 // A job checks nothing: working on an empty stomach drives the vitals below
 // zero, and the status step turns that into lost life.
 void work(std::int64_t cash, std::int32_t cost, float experience) {
+    platform::playSound(platform::Sound::coin);
     core::addSaturating(Stats::Geld, cash);
     core::addTo(Stats::MomentanesHunger, -cost);
     core::addTo(Stats::MomentaneEnergy, -cost);

@@ -28,6 +28,7 @@
 #include "services/AchievementsScreen.h"
 #include "services/AdvertCard.h"
 #include "services/Adssystem.h"
+#include "services/EffectsVolume.h"
 #include "services/GPGSAuthentication.h"
 #include "services/LeaderboardRow.h"
 #include "services/LeaderboardScreen.h"
@@ -35,6 +36,7 @@
 #include "services/PlayGamesController.h"
 #include "services/PlayerName.h"
 #include "services/SavedProfile.h"
+#include "services/SliderPercent.h"
 #include "services/Sprachenwechsel.h"
 #include "services/Sprachespeicher.h"
 #include "services/UIController.h"
@@ -87,6 +89,8 @@ platform::ComponentRegistry buildRegistry() {
     PFAND_COMPONENT(Adssystem);
     // The house advert service's card, not a game component.
     PFAND_COMPONENT(AdvertCard);
+    PFAND_COMPONENT(EffectsVolume);
+    PFAND_COMPONENT(SliderPercent);
     PFAND_COMPONENT(PlayerName);
     PFAND_COMPONENT(SavedProfile);
     PFAND_COMPONENT(Sprachespeicher);

@@ -15,6 +15,7 @@
 #include "items/Inventorymanage.h"
 #include "items/codemanager.h"
 #include "persistence/savesystem.h"
+#include "services/EffectsVolume.h"
 #include "services/MusicScript.h"
 #include "services/PlayerName.h"
 
@@ -97,6 +98,9 @@ std::span<const SavedKey> savedKeys() {
         {"Magensonde.txt", &Essenshop::Unlimitedhunger, false},
         {"Objektapfel.txt", &apotehke::lastingAppleBought, false},
         {"Energychip.txt", &sleep::Unlimitedsleep, false},
+        // The sound effects' volume and mute (a new game: half volume, sounding).
+        {"Effektlaut.txt", &EffectsVolume::Effektlaut, 0.5f},
+        {"Effektestumm.txt", &EffectsVolume::Effektestumm, false},
         // The leaderboard name: typed on the settings screen, and the number an empty one shows.
         {"Spielername.txt", &PlayerName::Spielername, SaveStore::Text{""}},
         {"Spielernummer.txt", &PlayerName::Spielernummer, std::int32_t{0}},
