@@ -15,6 +15,7 @@
 #include "core/levelmanager.h"
 #include "economy/Essenshop.h"
 #include "economy/Geldsystem.h"
+#include "economy/PropertyDealer.h"
 #include "economy/SecondHand.h"
 #include "economy/apotehke.h"
 #include "economy/sleep.h"
@@ -64,6 +65,7 @@ platform::ComponentRegistry buildRegistry() {
     // Named as `class sleep`: the C library's sleep() may be in scope.
     r.add<class sleep>("sleep");
     PFAND_COMPONENT(SecondHand);
+    PFAND_COMPONENT(PropertyDealer);
     // Bank, interest and tower
     PFAND_COMPONENT(Bankeinzahlen);
     PFAND_COMPONENT(Bankauszahlen);

@@ -98,6 +98,10 @@ std::span<const SavedKey> savedKeys() {
         {"Magensonde.txt", &Essenshop::Unlimitedhunger, false},
         {"Objektapfel.txt", &apotehke::lastingAppleBought, false},
         {"Energychip.txt", &sleep::Unlimitedsleep, false},
+        // The house, air mattress and bed of the property screen.
+        {"Haus.txt", &Stats::Haus, false},
+        {"Luftmatraze.txt", &Stats::Luftmatraze, false},
+        {"Bett.txt", &Stats::Bett, false},
         // The sound effects' volume and mute (a new game: half volume, sounding).
         {"Effektlaut.txt", &EffectsVolume::Effektlaut, 0.5f},
         {"Effektestumm.txt", &EffectsVolume::Effektestumm, false},

@@ -45,6 +45,12 @@ TEST_F(FirstQuestion, ANewGameAsksInTheSystemsLanguage) {
         ASSERT_TRUE(object("Canvas/Spracheauswählen").active());
         EXPECT_EQ(label("Canvas/Spracheauswählen/Titel").caption, row.title);
         EXPECT_EQ(platform::Localization::systemLanguage, row.systemLanguage);
+        // The system's language is the marked one.
+        for (int i = 0; i < 3; ++i) {
+            const auto& button = object("Canvas/Spracheauswählen/Sprache" + std::to_string(i));
+            ASSERT_TRUE(button.mark);
+            EXPECT_EQ(button.mark->on(), i == row.systemLanguage) << i;
+        }
     }
 }
 
