@@ -8,6 +8,7 @@
 #include "platform/background_work.h"
 #include "platform/input_rule.h"
 #include "platform/settings.h"
+#include "platform/wall_clock.h"
 #include "service_state.h"
 #include "value_text.h"
 
@@ -117,6 +118,7 @@ void ScriptRunner::dispatch(std::string_view command, std::string_view rest) {
     if (command == "type") return type(rest);
     if (command == "frames") return frames(rest);
     if (command == "wait") return wait(rest);
+    if (command == "away") return away(trim(rest));
     if (command == "print") return print(trim(rest));
     if (command == "set") return set(rest);
     if (command == "screen") return screen();
@@ -305,6 +307,19 @@ void ScriptRunner::wait(std::string_view rest) {
     while (session_.clock().now() < until && !stopping()) runOneFrame();
 }
 
+// The wall clock jumps, as if the game had been closed that long (back when
+// negative); nothing runs. Before the first frame of a continued game, it is
+// the time away that the game's start pays for.
+void ScriptRunner::away(std::string_view rest) {
+    std::int64_t seconds = 0;
+    const auto parsed = std::from_chars(rest.data(), rest.data() + rest.size(), seconds);
+    if (rest.empty() || parsed.ec != std::errc{} || parsed.ptr != rest.data() + rest.size())
+        throw Failure{"away takes a whole number of seconds (negative moves the clock back)"};
+    if (seconds > static_cast<std::int64_t>(kMaxWaitSeconds) || seconds < -static_cast<std::int64_t>(kMaxWaitSeconds))
+        throw Failure{"away takes at most " + std::to_string(kMaxWaitSeconds) + " seconds either way"};
+    platform::wallClock().move(seconds);
+}
+
 // Class.value (process-wide) or Class.field (a plain field of the single instance).
 std::optional<platform::ValueRef> ScriptRunner::plainValue(std::string_view name) {
     auto [className, member] = splitDot(name);
@@ -396,6 +411,8 @@ void ScriptRunner::help() {
             "  frames N | wait SECONDS  let time pass (frames of 1/60 s; at most "
          << kMaxFrames << "\n"
             "                           frames or " << kMaxWaitSeconds << " seconds, about 11 days, at a time)\n"
+            "  away SECONDS             the clock jumps as if the game were closed that long\n"
+            "                           (back when negative); nothing runs\n"
             "  print NAME | set NAME VALUE   Class.value, Class.field or an object path\n"
             "  print MusicScript.Audioplayer | print Adverts   the music player, the advert service\n"
             "  print Toasts             the notices posted since the last print\n"

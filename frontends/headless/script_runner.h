@@ -59,6 +59,7 @@ private:
     void type(std::string_view rest);
     void frames(std::string_view rest);
     void wait(std::string_view rest);
+    void away(std::string_view rest);
     void print(std::string_view rest);
     void set(std::string_view rest);
     void screen();

@@ -108,6 +108,9 @@ std::span<const SavedKey> savedKeys() {
         // The leaderboard name: typed on the settings screen, and the number an empty one shows.
         {"Spielername.txt", &PlayerName::Spielername, SaveStore::Text{""}},
         {"Spielernummer.txt", &PlayerName::Spielernummer, std::int32_t{0}},
+        // The time of the last save, for the earnings while the game was closed; an
+        // older save has none, and pays nothing for its first time away.
+        {"LastSaved.txt", &savesystem::lastSavedUtc, std::int64_t{0}},
     });
     static_assert(keys.size() >= kFirstReleaseKeyCount);
     return keys;
