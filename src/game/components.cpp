@@ -10,10 +10,13 @@
 #include "core/Bildschirmändern.h"
 #include "core/Bildschirmändern2.h"
 #include "core/Energymanager.h"
+#include "core/FirstSteps.h"
+#include "core/Goal.h"
 #include "core/Hungerkaulemanager.h"
 #include "core/Stats.h"
 #include "core/lebensanzeigemanager.h"
 #include "core/levelmanager.h"
+#include "core/NextGoal.h"
 #include "economy/Essenshop.h"
 #include "economy/Geldsystem.h"
 #include "economy/PropertyDealer.h"
@@ -59,6 +62,9 @@ platform::ComponentRegistry buildRegistry() {
     PFAND_COMPONENT(Aktionxy);
     PFAND_COMPONENT(Bildschirmändern);
     PFAND_COMPONENT(Bildschirmändern2);
+    PFAND_COMPONENT(FirstSteps);
+    PFAND_COMPONENT(Goal);
+    PFAND_COMPONENT(NextGoal);
     // Earning and spending
     PFAND_COMPONENT(Essenshop);
     PFAND_COMPONENT(Geldsystem);

@@ -5,6 +5,7 @@
 
 #include "bank/Bankupgrade.h"
 #include "bank/TowerBuild.h"
+#include "core/FirstSteps.h"
 #include "core/Stats.h"
 #include "core/levelmanager.h"
 #include "economy/Essenshop.h"
@@ -98,6 +99,8 @@ std::span<const SavedKey> savedKeys() {
         {"Magensonde.txt", &Essenshop::Unlimitedhunger, false},
         {"Objektapfel.txt", &apotehke::lastingAppleBought, false},
         {"Energychip.txt", &sleep::Unlimitedsleep, false},
+        // The first steps' guide: done or skipped, it does not come again.
+        {"Anleitung.txt", &FirstSteps::Anleitunggesehen, false},
         // The house, air mattress and bed of the property screen.
         {"Haus.txt", &Stats::Haus, false},
         {"Luftmatraze.txt", &Stats::Luftmatraze, false},

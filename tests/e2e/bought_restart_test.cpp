@@ -34,6 +34,7 @@ protected:
 TEST_F(BoughtRestart, TheBankTierAndTheLastingItemsSurviveARestart) {
     // The end of the script saves; the next run is a continued game.
     run(R"(frames 2
+set FirstSteps.Anleitunggesehen true
 press Canvas/Spracheauswählen/Sprache1
 set Stats.Geld 6000000
 press Canvas/Main/Menu/ZumEssen
