@@ -130,7 +130,7 @@ TEST_F(QuickActions, ShippedTestScreenButtonsQueueDamageAndGrantExperienceAndCas
     press("Canvas/Test/Geld");
     // The community link has its home on the settings screen.
     object("Canvas/Einstellungen").show();
-    press("Canvas/Einstellungen/Discord");
+    press("Canvas/Einstellungen/Spieldienste/Discord");
     const Aktionxy& actions = the<Aktionxy>();
     EXPECT_EQ(actions.Schaden, 10);
     EXPECT_EQ(actions.Schadenhunger, 8);
