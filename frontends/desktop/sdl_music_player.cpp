@@ -6,20 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <utility>
 
 #include "platform/debug_log.h"
 
 namespace desktop {
 
-SdlMusicPlayer::SdlMusicPlayer(MusicSamples samples) { load(std::move(samples)); }
-
-std::unique_ptr<SdlMusicPlayer> SdlMusicPlayer::composingAtFirstPlay(std::function<MusicSamples()> compose) {
-    return std::unique_ptr<SdlMusicPlayer>(new SdlMusicPlayer(std::move(compose), true));
-}
-
-void SdlMusicPlayer::load(MusicSamples samples) {
-    samples_ = std::move(samples);
+SdlMusicPlayer::SdlMusicPlayer(MusicSamples samples) : samples_(std::move(samples)) {
     if (samples_.interleaved.empty() || samples_.channels < 1 || samples_.channels > 2 || samples_.rate <= 0) {
         platform::log::info("music: no music loop, playing silently");
         return;
@@ -70,7 +62,6 @@ void SdlMusicPlayer::applyVolume() {
 
 void SdlMusicPlayer::play() {
     playing_ = true;
-    if (compose_) load(std::exchange(compose_, nullptr)());
     if (!chunk_) return;
     // The loop does not begin at silence: the old play ramps out while the new
     // one ramps in on the other channel, so a restart does not click.

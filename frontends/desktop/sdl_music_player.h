@@ -4,8 +4,6 @@
 // Without an audio device, or without samples, it keeps the game's state and
 // stays silent.
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <vector>
 
 #include "platform/music_player.h"
@@ -23,9 +21,6 @@ struct MusicSamples {
 class SdlMusicPlayer final : public platform::MusicPlayer {
 public:
     explicit SdlMusicPlayer(MusicSamples samples);
-    // Composes the samples (and opens the sound device) only when the music
-    // first plays, so that composing is not in the way of the first frame.
-    static std::unique_ptr<SdlMusicPlayer> composingAtFirstPlay(std::function<MusicSamples()> compose);
     ~SdlMusicPlayer() override;
     SdlMusicPlayer(const SdlMusicPlayer&) = delete;
     SdlMusicPlayer& operator=(const SdlMusicPlayer&) = delete;
@@ -40,15 +35,12 @@ public:
     bool audible() const { return chunk_ != nullptr; }
 
 private:
-    SdlMusicPlayer(std::function<MusicSamples()> compose, bool /*deferred*/) : compose_(std::move(compose)) {}
-    void load(MusicSamples samples);
     void applyVolume();
     int mixerVolume() const;
 
     // Long enough to hide the step at the loop's start, too short to hear as a fade.
     static constexpr int kRampMs = 15;
 
-    std::function<MusicSamples()> compose_;  // until the first play
     MusicSamples samples_;
     Mix_Chunk* chunk_ = nullptr;
     bool deviceOpen_ = false;

@@ -7,10 +7,14 @@
 
 #include "platform/debug_log.h"
 #include "platform/music_player.h"
+#include "platform/preferred_language.h"
 #include "platform/settings.h"
+#include "platform/sound_effects.h"
 #include "script_runner.h"
+#include "sdl_locales.h"
 #include "sdl_music_player.h"
 #include "sdl_platform.h"
+#include "sdl_sound_effects.h"
 #include "services/music_loop.h"
 
 namespace desktop {
@@ -35,6 +39,8 @@ struct WindowGame::Teardown {
     std::shared_ptr<SdlLogSink> sink;
     bool playerSet = false;
     ~Teardown() {
+        // The effects before the music, whose device they play on.
+        if (playerSet) platform::setSoundEffects(nullptr);
         if (playerSet) platform::setMusicPlayer(nullptr);
         if (sink) platform::log::removeSink(sink);
     }
@@ -49,6 +55,7 @@ std::unique_ptr<WindowGame> WindowGame::start(WindowGameOptions options, std::st
     // A script means what it means in the terminal: links are only logged.
     if (options.scripted || !options.linkOpener) platform::setLinkOpener(std::make_unique<platform::LoggingLinkOpener>());
     else platform::setLinkOpener(std::move(options.linkOpener));
+    platform::setPreferredLocales(sdlPreferredLocales);
 
     WindowLook look;
     if (auto bad = look.theme.loadFile(options.assetsDir / "theme.json")) {
@@ -60,9 +67,10 @@ std::unique_ptr<WindowGame> WindowGame::start(WindowGameOptions options, std::st
         return nullptr;
     }
     look.pictures = options.assetsDir / "pictures";
-    // Before the game scene loads: its music component takes the player when it
-    // is created. The loop is composed when it first plays, after the first frame.
-    platform::setMusicPlayer(SdlMusicPlayer::composingAtFirstPlay(gameMusic));
+    // Before the game scene loads: its music component takes the player when it is created.
+    platform::setMusicPlayer(std::make_unique<SdlMusicPlayer>(gameMusic()));
+    // On the device the music player opened.
+    platform::setSoundEffects(std::make_unique<SdlSoundEffects>());
     game->teardown_->playerSet = true;
 
     game->session_ = std::make_unique<game::Session>(options.assetsDir, options.scripted ? game::ClockKind::virtual_
