@@ -96,7 +96,10 @@ EMSCRIPTEN_KEEPALIVE const char* pfand_command(const char* line) {
     if (!app->runner) {
         app->runner = std::make_unique<headless::ScriptRunner>(app->game->session(), app->output);
         app->game->addScriptCommands(*app->runner);
-        app->game->drawDuring(*app->runner);
+        // On the virtual clock the commands move the game, so they draw it too;
+        // otherwise the frame callback draws, taking the player's taps (a draw
+        // here would take them away from it).
+        if (app->testMode) app->game->drawDuring(*app->runner);
     }
     app->output.str({});
     app->runner->execute(line);

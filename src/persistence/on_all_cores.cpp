@@ -1,7 +1,5 @@
 #include "persistence/on_all_cores.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <system_error>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "platform/background_work.h"
+#include "platform/usable_cores.h"
 
 namespace persistence {
 
@@ -32,13 +31,7 @@ void onAllCores(std::size_t count, const std::function<void(std::size_t)>& task)
     for (auto& thread : threads) thread.join();
 }
 
-std::size_t usableCores() {
-    // More threads than cores only contend for them (and for the library's locks).
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
-        return static_cast<std::size_t>(CPU_COUNT(&allowed));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
+// More threads than cores only contend for them (and for the library's locks).
+std::size_t usableCores() { return platform::usableCores(); }
 
 }  // namespace persistence

@@ -16,6 +16,7 @@ test('the main screen through its accessible mirror', async () => {
   try {
     const page = await support.openGame(chrome.context, server.url, '?test&nosw');
     await support.command(page, 'frames 2');
+    await support.command(page, 'set FirstSteps.Anleitunggesehen true');  // the first steps' guide: seen
     await mirror(page).getByRole('button', { name: 'English', exact: true }).press('Enter');
     await support.command(page, 'frames 2');
     assert.ok(await shown(page, 'Canvas/Main'), 'the language button of the mirror chose the language');

@@ -20,7 +20,8 @@ test('a game played comes back after a reload and after the page closes', async 
   const chrome = await support.launch(support.freshProfile('reload'));
   try {
     let page = await support.openGame(chrome.context, server.url, '?nosw');
-    for (const line of ['press Canvas/Spracheauswählen/Sprache1', 'frames 1', 'press Canvas/Main/Menu/ZuJobs',
+    for (const line of ['set FirstSteps.Anleitunggesehen true', 'press Canvas/Spracheauswählen/Sprache1', 'frames 1',
+                        'press Canvas/Main/Menu/ZuJobs',
                         'press Canvas/Jobs/Flaschensammler', 'press Canvas/Jobs/Flaschensammler', 'frames 1',
                         'set Stats.BankGeld 4242'])
       await support.command(page, line);
@@ -66,6 +67,7 @@ test('a browser killed during a save starts from one whole save', async () => {
         last = level;
         assert.match(await value(page, 'Canvas/Hinweis'), /shown=false/, 'no value was unreadable');
       } else {
+        await support.command(page, 'set FirstSteps.Anleitunggesehen true');
         await support.command(page, 'press Canvas/Spracheauswählen/Sprache1');
       }
       if (round === rounds) {
@@ -128,7 +130,7 @@ test('a save written in the browser loads on the desktop, and the other way roun
   try {
     // Browser to desktop.
     let page = await support.openGame(chrome.context, server.url, '?test&nosw');
-    for (const line of ['frames 2', 'press Canvas/Spracheauswählen/Sprache2', 'set Stats.BankGeld 31337',
+    for (const line of ['frames 2', 'set FirstSteps.Anleitunggesehen true', 'press Canvas/Spracheauswählen/Sprache2', 'set Stats.BankGeld 31337',
                         'set TowerBuild.Name "Tour Eiffel – 1€"', 'set levelmanager.XP 12.5'])
       await support.command(page, line);
     await page.evaluate(() => window.pfand.save());

@@ -32,11 +32,13 @@ test('the game on a phone', async () => {
     // The same first screen on a plain 540 x 960 window, as the reference.
     const plain = await support.openGame(chrome.context, server.url, '?nosw');
     const reference = await shot(plain, 'reference.png');
+    await plain.close();  // one game in front, as on a phone
 
     const phone = await chrome.browser.newContext({
       viewport: { width: 360, height: 640 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
     });
     const page = await support.openGame(phone, server.url, '?nosw', await phone.newPage());
+    await support.command(page, 'set FirstSteps.Anleitunggesehen true');  // the first steps' guide: seen
     await page.waitForTimeout(500);
     const size = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
     assert.deepStrictEqual(size, [1080, 1920], 'the canvas has the device pixels');
@@ -60,7 +62,7 @@ test('the game on a phone', async () => {
     await page.touchscreen.tap(english.x, english.y);
     // The game takes the tap in its next frames, however slow the machine.
     await page.waitForFunction(() => /= 1\b/.test(window.pfand.command('print savesystem.interger')), null,
-                               { timeout: 60000 });
+                               { timeout: 60000, polling: 250 });
     assert.match(await support.command(page, 'print Canvas/Main'), /shown=true/);
     assert.strictEqual(await page.evaluate(() => window.Module.SDL2.audioContext.state), 'running', 'the tap unlocks the sound');
 
