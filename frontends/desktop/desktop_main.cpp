@@ -191,6 +191,9 @@ std::optional<int> runInWindow(const WindowOptions& options) {
     };
     if (auto problem = session.start()) {
         std::cerr << "pfand: " << *problem << '\n';
+        // A player who started the game from the menu (a second time, say) sees no
+        // terminal: the window tells. A script only writes, as nobody is there to answer.
+        if (!scripted) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "pfand", problem->c_str(), nullptr);
         return 1;
     }
     look.glyphs = glyphRanges(session.languages());
