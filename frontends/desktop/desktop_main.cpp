@@ -12,9 +12,13 @@
 #include "game_window.h"
 #include "platform/files.h"
 #include "platform/music_player.h"
+#include "platform/preferred_language.h"
+#include "platform/sound_effects.h"
 #include "platform/settings.h"
 #include "script_runner.h"
+#include "sdl_locales.h"
 #include "sdl_music_player.h"
+#include "sdl_sound_effects.h"
 #include "sdl_platform.h"
 #include "services/music_loop.h"
 
@@ -39,9 +43,23 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
+// SDL turns SIGTERM and SIGINT into a quit event but leaves SIGHUP (the terminal
+// that started the game closed) to end the process unsaved: it stops the game
+// between frames instead, as the others do. Set by the handler and by a close.
+volatile std::sig_atomic_t stopRequested = 0;
+
+void onHangUp(int) { stopRequested = 1; }
+
+void installHangUpHandler() {
+    struct sigaction action {};
+    action.sa_handler = onHangUp;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGHUP, &action, nullptr);
+}
+
 int playInteractively(game::Session& session, GameWindow& window) {
     const Uint64 frequency = SDL_GetPerformanceFrequency();
-    while (!window.closeRequested()) {
+    while (!window.closeRequested() && !stopRequested) {
         const Uint64 begun = SDL_GetPerformanceCounter();
         session.runFrame();
         window.drawFrame(session.loop().scene(), PointerInput::player);
@@ -65,13 +83,12 @@ int playScript(game::Session& session, GameWindow& window, const std::string& fi
     }
     std::istringstream script(text);
     headless::ScriptRunner runner(session, std::cout);
-    // Closing the window (or SIGTERM/SIGINT, which SDL turns into a quit event)
-    // stops the script between frames, as a stop signal does in the terminal.
-    static volatile std::sig_atomic_t closed = 0;
-    runner.setStopFlag(&closed);
+    // Closing the window (or SIGTERM/SIGINT, which SDL turns into a quit event, or
+    // SIGHUP) stops the script between frames, as a stop signal does in the terminal.
+    runner.setStopFlag(&stopRequested);
     auto draw = [&](const std::filesystem::path* shot = nullptr) {
         auto problem = window.drawFrame(session.loop().scene(), PointerInput::ignored, shot);
-        if (window.closeRequested()) closed = 1;
+        if (window.closeRequested()) stopRequested = 1;
         return problem;
     };
     // Long waits draw once a second of game time, so the window stays alive
@@ -141,6 +158,7 @@ std::optional<int> runInWindow(const WindowOptions& options) {
     // A script means what it means in the terminal: links are only logged.
     if (scripted) platform::setLinkOpener(std::make_unique<platform::LoggingLinkOpener>());
     else platform::setLinkOpener(std::make_unique<SdlLinkOpener>());
+    platform::setPreferredLocales(sdlPreferredLocales);
 
     WindowLook look;
     if (auto problem = look.theme.loadFile(assets / "theme.json")) {
@@ -154,9 +172,14 @@ std::optional<int> runInWindow(const WindowOptions& options) {
     look.pictures = assets / "pictures";
     // Before the game scene loads: its music component takes the player when it is created.
     platform::setMusicPlayer(std::make_unique<SdlMusicPlayer>(gameMusic()));
+    // On the device the music player opened.
+    platform::setSoundEffects(std::make_unique<SdlSoundEffects>());
     struct PlayerRemoval {
-        // The player goes before SDL does, on every way out.
-        ~PlayerRemoval() { platform::setMusicPlayer(nullptr); }
+        // The players go before SDL does, on every way out; the effects first.
+        ~PlayerRemoval() {
+            platform::setSoundEffects(nullptr);
+            platform::setMusicPlayer(nullptr);
+        }
     } playerRemoval;
 
     game::Session session(assets, scripted ? game::ClockKind::virtual_ : game::ClockKind::real);
@@ -178,6 +201,7 @@ std::optional<int> runInWindow(const WindowOptions& options) {
         return 1;
     }
     shown = window.get();
+    installHangUpHandler();
     const int status = scripted ? playScript(session, *window, options.script) : playInteractively(session, *window);
     shown = nullptr;
     return status;

@@ -6,7 +6,9 @@
 #include <ostream>
 
 #include "platform/background_work.h"
+#include "platform/file_drop.h"
 #include "platform/input_rule.h"
+#include "platform/settings.h"
 #include "platform/wall_clock.h"
 #include "service_state.h"
 #include "value_text.h"
@@ -79,13 +81,17 @@ int ScriptRunner::run(std::istream& in, std::string_view prompt) {
 
 int ScriptRunner::run(const std::function<std::optional<std::string>()>& nextLine, std::string_view prompt) {
     while (!stopping()) {
-        out_ << prompt << std::flush;
+        // The flush also shows whether the last command's answer reached its reader.
+        if (!(out_ << prompt << std::flush)) break;
         const auto line = nextLine();
         if (!line || stopping()) break;
         execute(*line);
     }
-    return failed_ ? 1 : 0;
+    out_.flush();
+    return failed_ || outputLost() ? 1 : 0;
 }
+
+bool ScriptRunner::outputLost() const { return out_.fail(); }
 
 bool ScriptRunner::execute(std::string_view line) {
     // Only the command word is trimmed: a text argument keeps its blanks.
@@ -115,6 +121,7 @@ void ScriptRunner::dispatch(std::string_view command, std::string_view rest) {
     if (command == "press") return press(rest);
     if (command == "slide") return slide(rest);
     if (command == "type") return type(rest);
+    if (command == "drop") return drop(trim(rest));
     if (command == "frames") return frames(rest);
     if (command == "wait") return wait(rest);
     if (command == "away") return away(trim(rest));
@@ -124,6 +131,7 @@ void ScriptRunner::dispatch(std::string_view command, std::string_view rest) {
     if (command == "log") return showLog();
     if (command == "expect-log") return expectLog(rest);
     if (command == "scene") return scene(trim(rest));
+    if (command == "setting") return setting(rest);
     if (command == "help") return help();
     if (command == "quit") {
         quit_ = true;
@@ -260,6 +268,12 @@ void ScriptRunner::type(std::string_view rest) {
     static_cast<platform::InputField&>(object).type(text);
 }
 
+// As the window does with a file dropped on it.
+void ScriptRunner::drop(std::string_view file) {
+    if (file.empty()) throw Failure{"drop takes a file name"};
+    if (!platform::dropFile(std::filesystem::path(std::string(file)))) throw Failure{"nothing in this scene takes dropped files"};
+}
+
 void ScriptRunner::runFrames(std::uint64_t count) {
     for (std::uint64_t i = 0; i < count && !stopping(); ++i) runOneFrame();
     reportSceneErrors();
@@ -388,12 +402,23 @@ void ScriptRunner::scene(std::string_view rest) {
     }
 }
 
+// A setting of assets/settings.json changed for this run, as a developer would
+// edit the file: "setting developer_mode true" before the game scene loads
+// (the first "frames 2") brings in the test area.
+void ScriptRunner::setting(std::string_view rest) {
+    const auto [name, value] = splitWord(trim(rest));
+    if (name.empty()) throw Failure{"setting takes a name and a value"};
+    platform::settings().set(std::string(name), std::string(trim(value)));
+    out_ << name << " = " << trim(value) << '\n';
+}
+
 void ScriptRunner::help() {
     out_ << "commands:\n"
             "  call Class.op [arg]      call an operation of the scene's single Class\n"
             "  press PATH | Class.op [arg]   press a button\n"
             "  slide PATH VALUE         move a slider\n"
             "  type PATH TEXT           type into an input field\n"
+            "  drop FILE                drop a file on the game, as on its window\n"
             "    (only active objects take input, buttons only when pressable, and while\n"
             "     a modal object is shown only the objects inside the topmost one)\n"
             "  frames N | wait SECONDS  let time pass (frames of 1/60 s; at most "
@@ -407,6 +432,8 @@ void ScriptRunner::help() {
             "  expect-log TEXT          fail unless a log line after the last one expected\n"
             "                           contains TEXT (among the last "
          << RunnerLog::kWindow << " lines)\n"
+            "  print Sounds             the sound effects played since the last print\n"
+            "  setting NAME VALUE       a setting for the scenes loaded after it (developer_mode true)\n"
             "  screen | log | scene N | quit\n";
     for (const auto& [name, extra] : extras_) out_ << "  " << extra.helpLine << '\n';
 }

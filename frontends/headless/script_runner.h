@@ -44,7 +44,10 @@ public:
     // A flag that a signal handler sets: the run stops between frames once it is
     // set, as after quit (the caller then runs the session's quit hook).
     void setStopFlag(const volatile std::sig_atomic_t* flag) { stopFlag_ = flag; }
-    bool stopping() const { return quit_ || (stopFlag_ && *stopFlag_); }
+    // Also once the output cannot be written any more (its reader has gone, as
+    // `| head` does): a run nobody can follow stops rather than play on unseen.
+    bool stopping() const { return quit_ || (stopFlag_ && *stopFlag_) || outputLost(); }
+    bool outputLost() const;
     bool anyFailed() const { return failed_; }
 
 private:
@@ -57,6 +60,7 @@ private:
     void press(std::string_view rest);
     void slide(std::string_view rest);
     void type(std::string_view rest);
+    void drop(std::string_view file);
     void frames(std::string_view rest);
     void wait(std::string_view rest);
     void away(std::string_view rest);
@@ -66,6 +70,7 @@ private:
     void showLog();
     void expectLog(std::string_view rest);
     void scene(std::string_view rest);
+    void setting(std::string_view rest);
     void help();
 
     platform::Scene& currentScene();

@@ -8,11 +8,14 @@
 #include <system_error>
 
 #include "persistence/SaveStore.h"
+#include "persistence/backups.h"
+#include "persistence/game_transfer.h"
 #include "persistence/json_reader.h"
 #include "persistence/save_file_io.h"
 #include "persistence/save_folder_recovery.h"
 #include "persistence/save_keys.h"
 #include "platform/files.h"
+#include "platform/folder_locks.h"
 #include "platform/settings.h"
 #include "terminal_text.h"
 #include "value_argument.h"
@@ -38,6 +41,14 @@ constexpr const char* usageText =
     "                           left out for a game key, and must be its type\n"
     "  decode FILE              the JSON text inside FILE\n"
     "  encode TYPE VALUE FILE   writes VALUE to FILE in the encoded form\n"
+    "  backups                  the backups of the whole game, newest first: name, time\n"
+    "                           (UTC), level and cash\n"
+    "  restore NAME             puts the game of backup NAME in place of the saved one\n"
+    "  export FILE              writes the whole saved game into FILE, a save bundle\n"
+    "  import FILE              puts the game of the save bundle FILE in place of the\n"
+    "                           saved one\n"
+    "restore and import first keep the saved game as a backup, then replace every key\n"
+    "at once: after a crash the folder holds the one game or the other, whole.\n"
     "TYPE is bool, int, long, float or text; a text VALUE is taken as it is, and --null\n"
     "in its place saves a missing text (JSON null).\n"
     "OPTIONS, only before COMMAND:\n"
@@ -45,8 +56,13 @@ constexpr const char* usageText =
     "  --password-stdin         reads the password from the first line of standard input\n"
     "  --password P             the password (visible to other users in the process list;\n"
     "                           prefer --password-stdin or PFAND_SAVE_PASSWORD)\n"
+    "  --wait                   set, restore and import wait until a game running on the\n"
+    "                           save folder ends; without it, they refuse while one runs\n"
+    "                           (status 1)\n"
     "Without either, the password is the environment variable PFAND_SAVE_PASSWORD, or\n"
-    "else the save_password setting.\n";
+    "else the save_password setting.\n"
+    "list, check, get and export read while a game runs, never in the middle of one of\n"
+    "its saves; decode and encode work on the named file alone.\n";
 
 struct Invocation {
     std::optional<std::string> password;
@@ -85,6 +101,10 @@ public:
         if (command == "set" && w.size() == 4) return set(w[1], w[2], w[3]);
         if (command == "decode" && w.size() == 2) return decode(w[1]);
         if (command == "encode" && w.size() == 4) return encode(w[1], w[2], w[3]);
+        if (command == "backups" && w.size() == 1) return backups();
+        if (command == "restore" && w.size() == 2) return restore(w[1]);
+        if (command == "export" && w.size() == 2) return exportGame(w[1]);
+        if (command == "import" && w.size() == 2) return importGame(w[1]);
         return usage("unknown command or wrong number of arguments: " + command);
     }
 
@@ -99,6 +119,10 @@ private:
             const std::string& option = args[i];
             if (option == "--password-stdin") {
                 fromStdin = true;
+                continue;
+            }
+            if (option == "--wait") {
+                wait_ = true;
                 continue;
             }
             if (option != "--password" && option != "--data-dir") {
@@ -139,12 +163,14 @@ private:
     int list() {
         persistence::recoverSaveFolderOnce();
         const auto folder = platform::dataDir();
+        const platform::FolderReading reading(folder);
         std::error_code ec;
         std::vector<std::string> keys;
         for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
             const std::string name = entry.path().filename().string();
             std::error_code kind;
-            if (entry.is_regular_file(kind) && !platform::isReplacementLeftover(name)) keys.push_back(name);
+            if (entry.is_regular_file(kind) && !platform::isReplacementLeftover(name) && name != platform::ownerLockName)
+                keys.push_back(name);
         }
         if (ec) return problem("cannot list the save folder " + folder.string() + ": " + ec.message());
         std::sort(keys.begin(), keys.end());
@@ -170,6 +196,7 @@ private:
     // What the game would read at its next start, key by key in save order.
     int check() {
         persistence::recoverSaveFolderOnce();
+        const platform::FolderReading reading(platform::dataDir());
         int status = succeeded;
         for (const auto& row : persistence::savedKeys()) {
             const std::string key(row.key);
@@ -196,6 +223,7 @@ private:
     int get(const std::string& key) {
         if (key.empty()) return usage("a key must not be empty");
         persistence::recoverSaveFolderOnce();
+        const platform::FolderReading reading(platform::dataDir());
         const auto path = SaveStore::pathOf(key);
         const auto check = platform::checkPath(path);
         if (check.state == platform::PathState::unknown) return problem(check.error);
@@ -215,6 +243,7 @@ private:
                                                                type != persistence::typeName(row->variable))
             return usage("the game reads key \"" + key + "\" as " + std::string(persistence::typeName(row->variable)) +
                          ", not as " + type);
+        if (!ownFolder()) return fileProblem;
         persistence::recoverSaveFolderOnce();
         return write(type, value, SaveStore::pathOf(key));
     }
@@ -222,6 +251,7 @@ private:
     int setGameKey(const std::string& key, const std::string& value) {
         const auto* row = persistence::findSavedKey(key);
         if (!row) return usage("\"" + key + "\" is not a game key: give its TYPE");
+        if (!ownFolder()) return fileProblem;
         persistence::recoverSaveFolderOnce();
         return write(std::string(persistence::typeName(row->variable)), value, SaveStore::pathOf(key));
     }
@@ -252,6 +282,71 @@ private:
 
     int encode(const std::string& type, const std::string& value, const std::string& file) {
         return write(type, value, file);
+    }
+
+    int backups() {
+        for (const auto& backup : persistence::listBackups()) {
+            const auto read = persistence::readBackup(backup.name);
+            out_ << shown(backup.name) << '\t' << persistence::utcTimeText(backup.takenAt);
+            if (read.bundle) out_ << "\tlevel " << read.bundle->level() << "\tcash " << read.bundle->cash() << "\n";
+            else out_ << "\tdamaged: " << shown(read.problem) << '\n';
+        }
+        return succeeded;
+    }
+
+    int restore(std::string name) {
+        // The name as listed, or without its ".json".
+        if (!name.ends_with(".json") && !platform::pathExists(persistence::backupsFolder() / name)) name += ".json";
+        auto read = persistence::readBackup(name);
+        if (!read.bundle) return problem("backup " + name + " cannot be restored, nothing was changed: " + read.problem);
+        return replaceWith(*read.bundle, "backup " + name);
+    }
+
+    int importGame(const std::string& file) {
+        auto read = persistence::readBundleFile(file);
+        if (!read.bundle) return problem("cannot import, nothing was changed: " + read.problem);
+        return replaceWith(*read.bundle, file);
+    }
+
+    int exportGame(const std::string& file) {
+        useStore();
+        // Never in the middle of a running game's save.
+        persistence::recoverSaveFolderOnce();
+        const auto game = [] {
+            const platform::FolderReading reading(platform::dataDir());
+            return persistence::savedGameOnDisk();
+        }();
+        if (!game.found) return problem("there is no saved game in " + platform::dataDir().string());
+        warnUnreadable(game, "the export holds the value the game would start from instead");
+        const auto bundle = persistence::writeBundle(game.values, persistence::secondsNow());
+        if (!bundle.text) return problem("cannot export: " + bundle.problem);
+        if (auto written = platform::replaceWholeFile(file, *bundle.text); !written.ok()) return problem(written.error);
+        out_ << "exported the saved game to " << shown(file) << '\n';
+        return succeeded;
+    }
+
+    // The game there now is kept as a backup, then every key takes the bundle's value.
+    int replaceWith(const persistence::SaveBundle& bundle, const std::string& from) {
+        if (!ownFolder()) return fileProblem;
+        useStore();
+        const auto game = persistence::savedGameOnDisk();
+        warnUnreadable(game, "the backup of the game there now holds the value the game would start from instead");
+        const auto replaced = persistence::replaceSavedGame(bundle, game.found ? &game.values : nullptr, persistence::secondsNow());
+        if (!replaced.done) return problem("nothing was changed: " + replaced.problem);
+        out_ << "loaded " << shown(from) << " (saved " << persistence::utcTimeText(bundle.savedAt) << ", level "
+             << bundle.level() << ", cash " << bundle.cash() << ")\n";
+        if (replaced.keptAs) out_ << "the game it replaced was kept as backup " << shown(*replaced.keptAs) << '\n';
+        return succeeded;
+    }
+
+    void warnUnreadable(const persistence::SavedGame& game, const std::string& instead) {
+        for (const auto& key : game.unreadable) err_ << "pfand save: " << shown(key) << "; " << instead << '\n';
+    }
+
+    // The store reads and writes the whole game as the game does.
+    void useStore() {
+        SaveStore::setEncoding(true);
+        SaveStore::setPassword(format_.password);
     }
 
     // The file's JSON text, checked as the game's load checks it.
@@ -285,6 +380,18 @@ private:
         return succeeded;
     }
 
+    // A write owns the save folder as the game does, so that a running game's next
+    // save cannot silently undo it. False, with the message, while a game owns it.
+    bool ownFolder() {
+        const auto folder = platform::dataDir();
+        const auto wait = wait_ ? platform::FolderOwnership::Wait::yes : platform::FolderOwnership::Wait::no;
+        // A folder that cannot be locked (read-only, not there and not to be made)
+        // is written to all the same, and the write says what is wrong.
+        if (owner_.take(folder, wait) != platform::FolderOwnership::Outcome::busy) return true;
+        problem(platform::alreadyRunning(folder) + " (quit it first, or give --wait to wait until it ends)");
+        return false;
+    }
+
     int usage(const std::string& why) {
         err_ << "pfand save: " << shown(why) << '\n' << usageText;
         return usageProblem;
@@ -299,6 +406,8 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     persistence::SaveFormat format_;
+    bool wait_ = false;
+    platform::FolderOwnership owner_;  // held by a write until the tool ends
 };
 
 }  // namespace

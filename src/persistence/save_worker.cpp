@@ -1,7 +1,11 @@
 #include "persistence/save_worker.h"
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <system_error>
 
+#include "persistence/on_all_cores.h"
 #include "platform/background_work.h"
 #include "platform/debug_log.h"
 
@@ -16,10 +20,16 @@ std::vector<SavedValue> takeSnapshot() {
 
 bool saveSnapshot(const std::vector<SavedValue>& values) {
     const auto& keys = savedKeys();
+    const std::size_t count = std::min(keys.size(), values.size());
+    // The key derivation of every file is nearly all of a save's time: every core
+    // takes a share, then the files are written and put in place in table order.
+    std::vector<SaveStore::Encoded> encoded(count);
+    onAllCores(count, [&](std::size_t i) {
+        encoded[i] = std::visit([&](const auto& value) { return SaveStore::Encode(keys[i].key, value); }, values[i]);
+    });
     SaveStore::Batch batch;
-    for (std::size_t i = 0; i < keys.size() && i < values.size(); ++i) {
-        const bool saved = std::visit([&](const auto& value) { return SaveStore::Save(keys[i].key, value); }, values[i]);
-        if (!saved) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!SaveStore::Save(encoded[i])) {
             // The store has named the cause; a batch with a failed file puts none in place.
             platform::log::error("savesystem: the autosave stopped at key \"" + std::string(keys[i].key) +
                                  "\"; the next autosave tries again");
@@ -40,14 +50,28 @@ SaveWorker& SaveWorker::instance() {
 
 SaveWorker::~SaveWorker() { wait(); }
 
-void SaveWorker::submit(std::vector<SavedValue> values) {
+void SaveWorker::submit(std::vector<SavedValue> values, AfterSave after) {
     std::lock_guard lock(mutex_);
     if (thread_.joinable()) thread_.join();
-    // Registered as background work: a script's frames wait for the save to finish.
-    thread_ = std::thread([values = std::move(values), work = platform::backgroundWork().begin()]() mutable {
-        saveSnapshot(values);
-        work.end();
-    });
+    // Kept here as well as in the thread, for the save without one.
+    auto shared = std::make_shared<const std::vector<SavedValue>>(std::move(values));
+    const auto save = [shared, after = std::move(after)] {
+        const bool saved = saveSnapshot(*shared);
+        if (after) after(*shared, saved);
+    };
+    try {
+        // Registered as background work: a script's frames wait for the save (and its backup) to finish.
+        thread_ = std::thread([save, work = platform::backgroundWork().begin()]() mutable {
+            save();
+            work.end();
+        });
+    } catch (const std::system_error& error) {
+        // No thread to be had (the system's limit reached): this save costs the
+        // frame its time, which is better than losing it or ending the game.
+        platform::log::warning(std::string("savesystem: no thread for the autosave (") + error.what() +
+                               "); saving on this one");
+        save();
+    }
 }
 
 void SaveWorker::wait() {
