@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "platform/files.h"
+#include "platform/folder_locks.h"
 #include "platform/settings.h"
 #include "script_runner.h"
 #include "sdl_platform.h"
@@ -35,6 +36,14 @@ void installHangUpHandler() {
     action.sa_handler = onHangUp;
     sigemptyset(&action.sa_mask);
     sigaction(SIGHUP, &action, nullptr);
+}
+
+// A player who started the game from the menu (a second time, say) sees no
+// terminal: the window tells as well. A script only writes, as nobody is there to answer.
+int cannotStart(const std::string& problem, bool scripted) {
+    std::cerr << "pfand: " << problem << '\n';
+    if (!scripted) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "pfand", problem.c_str(), nullptr);
+    return 1;
 }
 
 int playInteractively(WindowGame& game) {
@@ -103,12 +112,19 @@ std::optional<int> runInWindow(const WindowOptions& options) {
     if (!options.dataDir.empty()) start.dataDir = options.dataDir;
     else if (auto folder = preferencesFolder()) start.dataDir = *folder;
     start.linkOpener = std::make_unique<SdlLinkOpener>();
-    std::string problem;
-    auto game = WindowGame::start(std::move(start), problem);
-    if (!game) {
-        std::cerr << "pfand: " << problem << '\n';
-        return 1;
+    if (!start.dataDir.empty()) platform::setDataDir(start.dataDir);
+    // A second game on the folder says so before the slow work of the start (the
+    // music is composed); the session takes the folder for good when it starts, and
+    // says the same should another game have taken it in between.
+    {
+        platform::FolderOwnership probe;
+        if (probe.take(platform::dataDir(), platform::FolderOwnership::Wait::no) == platform::FolderOwnership::Outcome::busy)
+            return cannotStart(platform::alreadyRunning(platform::dataDir()), start.scripted);
     }
+    std::string problem;
+    const bool scripted = start.scripted;
+    auto game = WindowGame::start(std::move(start), problem);
+    if (!game) return cannotStart(problem, scripted);
     installHangUpHandler();
     return !options.script.empty() ? playScript(*game, options.script) : playInteractively(*game);
 }
