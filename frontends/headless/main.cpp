@@ -3,6 +3,7 @@
 //                                                         there is a display, else the text runner
 //   pfand save [--data-dir DIR] [--password-stdin] ...    the save tool
 //   pfand --write-music FILE                               the music loop as a WAV file
+//   pfand --version                                        the version and the data folder it reads
 #include <poll.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "platform/files.h"
 #include "platform/open_link.h"
 #include "platform/settings.h"
+#include "platform/version.h"
 #include "script_runner.h"
 #include "services/music_loop.h"
 #ifdef PFAND_HAVE_WINDOW
@@ -40,6 +42,7 @@ int usage(const std::string& problem) {
     std::cerr << "pfand: " << problem << "\n"
               << "usage: pfand [--headless] [--data-dir DIR] [--script FILE] [--assets DIR]\n"
               << "       pfand --write-music FILE\n"
+              << "       pfand --version\n"
               << "       pfand save [--data-dir DIR] [--password-stdin] list | get KEY | set KEY TYPE VALUE |"
                  " decode FILE | encode TYPE VALUE FILE\n"
               << "       (pfand save help lists its options)\n";
@@ -184,6 +187,11 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "save") return runSaveTool({args.begin() + 1, args.end()});
+    if (args.size() == 1 && args[0] == "--version") {
+        std::cout << "pfand " << platform::kGameVersion << "\ngame data: " << platform::assetsDir().string()
+                  << "\nsave files: " << platform::dataDir().string() << '\n';
+        return 0;
+    }
     if (!args.empty() && args[0] == "--write-music") {
         if (args.size() != 2) return usage("--write-music needs one file");
         return writeMusic(args[1]);

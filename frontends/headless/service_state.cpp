@@ -1,7 +1,9 @@
 #include "service_state.h"
 
 #include "platform/advert_service.h"
+#include "platform/localized_text.h"
 #include "platform/music_player.h"
+#include "platform/toasts.h"
 #include "services/MusicScript.h"
 #include "value_text.h"
 
@@ -19,11 +21,22 @@ std::string musicState() {
     }
     return text;
 }
+
+// The toasts posted since the last print, in the language in force now.
+std::string toastsState() {
+    const auto posted = platform::toasts().takeUnprinted();
+    if (posted.empty()) return "none";
+    std::string text = std::to_string(posted.size());
+    for (const auto& toast : posted)
+        text += "\n  " + std::string(platform::toastKindName(toast.kind)) + ": " + platform::localizedText(toast.key, toast.args);
+    return text;
+}
 }  // namespace
 
 std::optional<std::string> serviceState(std::string_view name) {
     if (name == "MusicScript.Audioplayer") return musicState();
     if (name == "Adverts") return platform::advertService().describeState();
+    if (name == "Toasts") return toastsState();
     return std::nullopt;
 }
 

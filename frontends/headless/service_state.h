@@ -3,6 +3,8 @@
 // what the player would hear and see without a window:
 //   MusicScript.Audioplayer  playing=true volume=0.25 muted=false
 //   Adverts                  the advert service: ready placements, what shows
+//   Toasts                   the toasts posted since the last print, one a line:
+//                            "2", "  unlock: Newspapers: the job is open", ...
 #include <optional>
 #include <string>
 #include <string_view>

@@ -2,6 +2,7 @@
 
 #include "core/number_text.h"
 #include "core/saturating.h"
+#include "platform/toasts.h"
 #include "platform/ui_handles.h"
 
 void levelmanager::describe(platform::Describer<levelmanager>& d) {
@@ -35,4 +36,5 @@ void levelmanager::raiseLevelWhenFull() {
     core::addSaturating(Level, 1);
     benötigteXP += 50;
     XP = 0;
+    platform::toast(platform::ToastKind::success, "toast.level_up", {Level}, "bar_level");
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/background_work.h"
 #include "platform/debug_log.h"
 
 namespace persistence {
@@ -42,7 +43,11 @@ SaveWorker::~SaveWorker() { wait(); }
 void SaveWorker::submit(std::vector<SavedValue> values) {
     std::lock_guard lock(mutex_);
     if (thread_.joinable()) thread_.join();
-    thread_ = std::thread([values = std::move(values)] { saveSnapshot(values); });
+    // Registered as background work: a script's frames wait for the save to finish.
+    thread_ = std::thread([values = std::move(values), work = platform::backgroundWork().begin()]() mutable {
+        saveSnapshot(values);
+        work.end();
+    });
 }
 
 void SaveWorker::wait() {

@@ -4,6 +4,7 @@
 
 #include "platform/debug_log.h"
 #include "platform/json_text.h"
+#include "platform/localized_text.h"
 #include "platform/settings.h"
 
 namespace platform {
@@ -65,6 +66,7 @@ std::optional<std::string> LanguageTables::loadFolder(const std::filesystem::pat
                 table.texts[key] = withLineBreaks(value.get<std::string>());
             }
         }
+        table.format = NumberFormat::fromTexts(table.texts);
         tables_.push_back(std::move(table));
     }
     return std::nullopt;
@@ -97,10 +99,15 @@ bool LanguageTables::apply(const std::vector<SceneObject*>& captioned, int index
     }
     for (SceneObject* object : captioned) {
         auto it = chosen->texts.find(object->captionKey);
-        object->caption = it != chosen->texts.end() ? it->second : object->captionKey;
+        if (it == chosen->texts.end()) object->caption = object->captionKey;
+        else if (object->captionArgs.empty()) object->caption = it->second;
+        else object->caption = fillArguments(it->second, object->captionArgs, *chosen);
     }
+    current_ = index;
     return true;
 }
+
+const LanguageTable* LanguageTables::current() const { return table(current_); }
 
 LanguageTables& languageTables() {
     static LanguageTables tables;

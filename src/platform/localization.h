@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/number_format.h"
 #include "platform/scene.h"
 
 namespace platform {
@@ -16,6 +17,8 @@ struct LanguageTable {
     std::string code;  // "de", "en"
     std::string name;  // shown on the language buttons
     std::map<std::string, std::string> texts;
+    // How this language writes numbers and dates, from its format.* texts.
+    NumberFormat format;
     // Listed in languages.json but its folder is not there: loading it changes nothing.
     bool missing = false;
 };
@@ -37,10 +40,15 @@ public:
     // and changes nothing.
     bool apply(Scene& scene, int index) const;
     bool apply(const std::vector<SceneObject*>& captioned, int index) const;
+    // The table last applied, whose language texts made now are written in
+    // (notices, numbers); null before the first apply.
+    const LanguageTable* current() const;
+    int currentIndex() const { return current_; }
 
 private:
     std::vector<LanguageTable> tables_;
     bool loaded_ = false;
+    mutable int current_ = -1;
 };
 
 // The game's language tables, process-wide: the session loads them at start.

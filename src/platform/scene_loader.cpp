@@ -255,6 +255,12 @@ private:
                                std::all_of(value.begin(), value.end(), [](const json& v) { return v.is_number(); }),
                            origin, key, "[x, y, width, height]"))
                     object.layout = {value[0].get<float>(), value[1].get<float>(), value[2].get<float>(), value[3].get<float>()};
+            } else if (key == "args") {
+                readCaptionArgs(object, value, origin);
+            } else if (key == "price") {
+                readPrice(object, value, origin);
+            } else if (key == "mark") {
+                readMark(object, value, origin);
             } else if (kind == ObjectKind::button && key == "pressable") {
                 if (expect(value.is_boolean(), origin, key, "true or false")) static_cast<Button&>(object).setPressable(value.get<bool>());
             } else if (kind == ObjectKind::button && key == "onPress") {
@@ -282,6 +288,71 @@ private:
         if (kind == ObjectKind::slider && data.contains("value") && data["value"].is_number())
             static_cast<Slider&>(object).setValue(data["value"].get<float>());
         return errors_.size() == errorsBefore;
+    }
+
+    // "args": [420000, 2.5, "text", {"key": "map.park"}]: numbers stay numbers
+    // until a language writes them.
+    void readCaptionArgs(SceneObject& object, const json& value, const Origin& origin) {
+        if (!expect(value.is_array(), origin, "args", "a list of numbers, texts and {\"key\": KEY}")) return;
+        for (const auto& arg : value) {
+            if (arg.is_number_integer()) object.captionArgs.emplace_back(arg.get<std::int64_t>());
+            else if (arg.is_number()) object.captionArgs.emplace_back(arg.get<double>());
+            else if (arg.is_string()) object.captionArgs.emplace_back(arg.get<std::string>());
+            else if (arg.is_object() && arg.size() == 1 && arg.contains("key") && arg["key"].is_string())
+                object.captionArgs.push_back(TextArg::key(arg["key"].get<std::string>()));
+            else fail(origin, "\"args\": " + arg.dump() + " is neither a number, a text nor {\"key\": KEY}");
+        }
+    }
+
+    // The process-wide value "Class.value" of a registered component.
+    const ValueInfo* processValue(const json& name, const Origin& origin, const std::string& key) {
+        if (!name.is_string()) {
+            fail(origin, "\"" + key + "\".from must name a value as \"Class.value\"");
+            return nullptr;
+        }
+        const std::string text = name.get<std::string>();
+        const auto dot = text.find('.');
+        const ComponentType* type = dot == std::string::npos ? nullptr : registry_.find(text.substr(0, dot));
+        const ValueInfo* info = type ? type->value(text.substr(dot + 1)) : nullptr;
+        if (!info) fail(origin, "\"" + key + "\".from: no process-wide value \"" + text + "\"");
+        return info;
+    }
+
+    // "price": {"amount": 420000, "from": "Stats.Geld"}
+    void readPrice(SceneObject& object, const json& value, const Origin& origin) {
+        if (!expect(value.is_object() && value.size() == 2 && value.contains("amount") && value.contains("from") &&
+                        value["amount"].is_number_integer() && value["amount"].get<std::int64_t>() >= 0,
+                    origin, "price", "{\"amount\": WHOLE NUMBER, \"from\": \"Class.value\"}"))
+            return;
+        const ValueInfo* info = processValue(value["from"], origin, "price");
+        if (!info) return;
+        auto* const* balance = std::get_if<std::int64_t*>(&info->ref);
+        if (!balance) {
+            fail(origin, "\"price\".from: " + value["from"].get<std::string>() + " is not a 64-bit amount");
+            return;
+        }
+        object.price = Price{value["amount"].get<std::int64_t>(), *balance, value["from"].get<std::string>()};
+    }
+
+    // "mark": {"when": "savesystem.interger", "is": 1}
+    void readMark(SceneObject& object, const json& value, const Origin& origin) {
+        if (!expect(value.is_object() && value.size() == 2 && value.contains("when") && value.contains("is") &&
+                        (value["is"].is_number_integer() || value["is"].is_boolean()),
+                    origin, "mark", "{\"when\": \"Class.value\", \"is\": WHOLE NUMBER or true/false}"))
+            return;
+        const ValueInfo* info = processValue(value["when"], origin, "mark");
+        if (!info) return;
+        Mark mark;
+        mark.from = value["when"].get<std::string>();
+        mark.equals = value["is"].is_boolean() ? (value["is"].get<bool>() ? 1 : 0) : value["is"].get<std::int64_t>();
+        if (auto* const* flag = std::get_if<bool*>(&info->ref)) mark.value = static_cast<const bool*>(*flag);
+        else if (auto* const* small = std::get_if<std::int32_t*>(&info->ref)) mark.value = static_cast<const std::int32_t*>(*small);
+        else if (auto* const* large = std::get_if<std::int64_t*>(&info->ref)) mark.value = static_cast<const std::int64_t*>(*large);
+        else {
+            fail(origin, "\"mark\".when: " + mark.from + " is not a whole number or a flag");
+            return;
+        }
+        object.mark = std::move(mark);
     }
 
     bool expect(bool ok, const Origin& origin, const std::string& key, const std::string& what) {

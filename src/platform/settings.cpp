@@ -35,8 +35,21 @@ Settings& settings() {
 }
 
 namespace {
+// An installed game keeps its data in ../share/games/pfand from its binary's folder
+// (/usr/games/pfand reads /usr/share/games/pfand), wherever the prefix is; a game
+// run from the build tree reads the source tree's assets.
+std::filesystem::path defaultAssetsDir() {
+    std::error_code error;
+    const std::filesystem::path binary = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const auto installed = (binary.parent_path() / ".." / "share" / "games" / "pfand").lexically_normal();
+        if (std::filesystem::is_regular_file(installed / "settings.json", error)) return installed;
+    }
+    return PFAND_DEFAULT_ASSETS_DIR;
+}
+
 std::filesystem::path& assetsDirValue() {
-    static std::filesystem::path dir = PFAND_DEFAULT_ASSETS_DIR;
+    static std::filesystem::path dir = defaultAssetsDir();
     return dir;
 }
 

@@ -24,7 +24,8 @@ private:
 // The process's settings, filled by the front end at start.
 Settings& settings();
 
-// Folder holding scenes, language tables, settings and music.
+// Folder holding scenes, language tables, settings and pictures: the installed
+// data folder beside the binary (../share/games/pfand), else the source tree's.
 std::filesystem::path assetsDir();
 void setAssetsDir(std::filesystem::path dir);
 

@@ -2,11 +2,23 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "platform/component.h"
 #include "platform/frame_loop.h"
 
 namespace platform {
+
+std::int64_t Price::missing() const {
+    if (!balance || *balance >= amount) return 0;
+    // Far apart balances and prices would overflow a plain difference.
+    const std::int64_t lack = static_cast<std::int64_t>(static_cast<std::uint64_t>(amount) - static_cast<std::uint64_t>(*balance));
+    return lack > 0 ? lack : std::numeric_limits<std::int64_t>::max();
+}
+
+bool Mark::on() const {
+    return std::visit([this](auto* v) { return v && static_cast<std::int64_t>(*v) == equals; }, value);
+}
 
 namespace {
 constexpr std::array<std::pair<ObjectKind, std::string_view>, 5> kKindNames{{
@@ -111,7 +123,16 @@ Component& SceneObject::addComponent(std::unique_ptr<Component> component) {
     return *components_.back();
 }
 
+const Button* Button::beingPressed_ = nullptr;
+
 void Button::press() const {
+    ++presses_;
+    // Notices posted by the bindings (a gain floating up) know where they come from.
+    struct Pressing {
+        const Button* outer;
+        explicit Pressing(const Button* button) : outer(beingPressed_) { beingPressed_ = button; }
+        ~Pressing() { beingPressed_ = outer; }
+    } pressing(this);
     for (const Binding& binding : bindings_) {
         switch (binding.action) {
             case Binding::Action::show: binding.target->show(); break;

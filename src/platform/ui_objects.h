@@ -10,9 +10,12 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <variant>
 #include <vector>
+#include <cstdint>
 
 #include "platform/component.h"
+#include "platform/text_args.h"
 
 namespace platform {
 
@@ -20,6 +23,27 @@ enum class ObjectKind { panel, button, slider, label, input };
 
 std::string_view kindName(ObjectKind kind);
 std::optional<ObjectKind> kindFromName(std::string_view name);
+
+// What a row costs and from which process-wide balance (bound once when the
+// scene loads). Only the look follows it: a row whose balance is short is drawn
+// dimmed with the amount missing, and a press still reaches the operation,
+// which decides as it always does.
+struct Price {
+    std::int64_t amount = 0;
+    const std::int64_t* balance = nullptr;
+    std::string from;  // the balance's name, "Stats.Geld"
+    // How much the balance lacks now; 0 when it covers the amount.
+    std::int64_t missing() const;
+};
+
+// An object marked while a process-wide value equals a number (the language
+// in force among the language buttons); the look alone follows it.
+struct Mark {
+    std::variant<const bool*, const std::int32_t*, const std::int64_t*> value{static_cast<const bool*>(nullptr)};
+    std::int64_t equals = 0;
+    std::string from;
+    bool on() const;
+};
 
 // Place of an object in the portrait 540 x 960 canvas, relative to the canvas.
 struct Layout {
@@ -59,6 +83,9 @@ public:
     // What a renderer needs: a localization key for the caption, a picture name, a place.
     std::string captionKey;
     std::string caption;  // the caption's text in the current language
+    // Filled into the caption's placeholders, in the language's own number
+    // format, whenever a language is applied (prices kept as numbers).
+    TextArgs captionArgs;
     std::string picture;
     Layout layout;
     // A look the renderer draws the object with; the game itself never reads it.
@@ -66,6 +93,8 @@ public:
     // While a modal object is active, input goes only to objects inside the
     // topmost one (see platform/input_rule.h).
     bool modal = false;
+    std::optional<Price> price;
+    std::optional<Mark> mark;
 
 private:
     std::string name_;
@@ -102,10 +131,16 @@ public:
     // Runs every binding in order, as a player's press does. The caller checks
     // that the button is active and pressable.
     void press() const;
+    // Presses so far, by a player or a script: a renderer shows each one.
+    std::uint32_t pressCount() const { return presses_; }
+    // The button whose bindings are running now (main thread), or null.
+    static const Button* beingPressed() { return beingPressed_; }
 
 private:
     bool pressable_ = true;
     std::vector<Binding> bindings_;
+    mutable std::uint32_t presses_ = 0;
+    static const Button* beingPressed_;
 };
 
 // The value always stays within minimum and maximum, as a slider's knob does.

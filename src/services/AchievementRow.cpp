@@ -2,7 +2,7 @@
 
 #include "platform/debug_log.h"
 #include "platform/settings.h"
-#include "services/date_text.h"
+#include "platform/localized_text.h"
 
 void AchievementRow::describe(platform::Describer<AchievementRow>& d) {
     d.field("setting", &AchievementRow::setting);
@@ -20,5 +20,5 @@ void AchievementRow::awake() {
 void AchievementRow::showState(const platform::AchievementState& state) {
     if (lockedMark) lockedMark->setShown(!state.unlocked);
     if (unlockedMark) unlockedMark->setShown(state.unlocked);
-    if (date) date->setText(state.unlocked ? services::dateText(state.unlockedAt) : "");
+    if (date) date->setText(state.unlocked ? platform::currentNumberFormat().date(state.unlockedAt) : "");
 }

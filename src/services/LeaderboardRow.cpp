@@ -1,7 +1,6 @@
 #include "services/LeaderboardRow.h"
 
-#include "core/number_text.h"
-#include "services/date_text.h"
+#include "platform/localized_text.h"
 
 void LeaderboardRow::describe(platform::Describer<LeaderboardRow>& d) {
     d.field("rank", &LeaderboardRow::rank);
@@ -12,10 +11,12 @@ void LeaderboardRow::describe(platform::Describer<LeaderboardRow>& d) {
 }
 
 void LeaderboardRow::fill(const platform::LeaderboardEntry& entry) {
-    if (rank) rank->setText(core::integerText(entry.rank) + ".");
+    // Written in the language in force, as the player reads numbers and dates.
+    const platform::NumberFormat& format = platform::currentNumberFormat();
+    if (rank) rank->setText(format.integer(entry.rank) + ".");
     if (player) player->setText(entry.player);
-    if (score) score->setText(core::euroText(entry.bestScore));
-    if (date) date->setText(services::dateText(entry.postedAt));
+    if (score) score->setText(format.money(entry.bestScore));
+    if (date) date->setText(format.date(entry.postedAt));
     if (ownMarker) ownMarker->setShown(entry.own);
     object().show();
 }

@@ -78,6 +78,29 @@ print Stats.MomentanesLeben
               "Stats.MomentanesLeben = 100\n");
 }
 
+// Each notice once, in the language in force when it is printed.
+TEST_F(HeadlessRunner, PrintsTheToastsPostedSinceTheLastPrint) {
+    const RunResult run = runScript(R"(frames 2
+print Toasts
+press Canvas/Spracheauswählen/Sprache1
+set Stats.Geld 3
+call Essenshop.Dreigange
+set levelmanager.XP 100
+frames 1
+print Toasts
+print Toasts
+call Localization.loadLanguage 0
+call Essenshop.Neungang
+print Toasts
+)");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output,
+              "Toasts = none\n"
+              "Toasts = 2\n  refused: You need 17\u00a0€ more\n  success: Level 2 reached\n"
+              "Toasts = none\n"
+              "Toasts = 1\n  refused: Dir fehlen noch 96\u00a0€\n");
+}
+
 TEST_F(HeadlessRunner, FailedCommandsPrintErrorsAndSetTheExitStatus) {
     const RunResult run = runScript(R"(frames 2
 print Stats.Nope

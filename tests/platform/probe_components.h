@@ -12,6 +12,7 @@ class Probe final : public platform::Component {
 public:
     static inline int createdCount = 0;
     static inline int paidCount = 0;
+    static inline std::int64_t purse = 0;
     // Start steps of Probe and Early in the order they ran.
     static inline std::vector<std::string> startOrder;
 
@@ -35,6 +36,7 @@ public:
     static void describe(platform::Describer<Probe>& d) {
         d.value("createdCount", &createdCount);
         d.value("paidCount", &paidCount);
+        d.value("purse", &purse);
         d.field("amount", &Probe::amount);
         d.field("big", &Probe::big);
         d.field("fraction", &Probe::fraction);

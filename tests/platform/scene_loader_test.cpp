@@ -85,6 +85,29 @@ TEST(SceneLoader, ReadsStyleAndModalOnAnyObject) {
     EXPECT_FALSE(scene.find("Root/Plain")->modal);
 }
 
+// Prices and marks bind to the process-wide values they name, once; the look
+// reads them from there in every frame.
+TEST(SceneLoader, ReadsCaptionArgumentsPricesAndMarks) {
+    auto result = load(R"({"objects": [{"name": "Row", "kind": "button", "price": {"amount": 500, "from": "Probe.purse"},
+        "mark": {"when": "Probe.paidCount", "is": 2}, "children": [
+        {"name": "Preis", "kind": "label", "caption": "price", "args": [500, 2.5, "t", {"key": "map.park"}]}]}]})");
+    ASSERT_TRUE(result.scene) << allErrors(result);
+    const platform::SceneObject& row = *result.scene->find("Row");
+    ASSERT_TRUE(row.price);
+    EXPECT_EQ(row.price->from, "Probe.purse");
+    probe::Probe::purse = 120;
+    EXPECT_EQ(row.price->missing(), 380);
+    probe::Probe::purse = 500;
+    EXPECT_EQ(row.price->missing(), 0);
+    ASSERT_TRUE(row.mark);
+    EXPECT_FALSE(row.mark->on());
+    probe::Probe::paidCount = 2;
+    EXPECT_TRUE(row.mark->on());
+    const auto& args = result.scene->find("Row/Preis")->captionArgs;
+    EXPECT_EQ(args, (platform::TextArgs{std::int64_t{500}, 2.5, "t", platform::TextArg::key("map.park")}));
+    EXPECT_FALSE(result.scene->find("Row/Preis")->price);
+}
+
 TEST(SceneLoader, RejectsBadDataWithFileObjectAndProblem) {
     struct Case {
         const char* what;
@@ -126,6 +149,16 @@ TEST(SceneLoader, RejectsBadDataWithFileObjectAndProblem) {
                                               std::string(100'000, ']') + "}}]}]}",
          "scene.json: not valid JSON: lists and objects nest deeper than 128 levels"},
         {"children nested 10k deep", "{\"objects\": [" + deepChildren(10'000) + "]}", "nest deeper than 128 levels"},
+        {"args not a list", R"({"objects": [{"name": "A", "args": 5}]})", "A: \"args\" must be a list"},
+        {"args with a list", R"({"objects": [{"name": "A", "args": [[1]]}]})", "A: \"args\": [1] is neither a number"},
+        {"price without a balance", R"({"objects": [{"name": "A", "price": {"amount": 5}}]})", "A: \"price\" must be {\"amount\""},
+        {"negative price", R"({"objects": [{"name": "A", "price": {"amount": -5, "from": "Probe.purse"}}]})", "\"price\" must be"},
+        {"price from nowhere", R"({"objects": [{"name": "A", "price": {"amount": 5, "from": "Probe.wallet"}}]})",
+         "A: \"price\".from: no process-wide value \"Probe.wallet\""},
+        {"price from a count", R"({"objects": [{"name": "A", "price": {"amount": 5, "from": "Probe.paidCount"}}]})",
+         "Probe.paidCount is not a 64-bit amount"},
+        {"mark without a number", R"({"objects": [{"name": "A", "mark": {"when": "Probe.paidCount", "is": "one"}}]})",
+         "A: \"mark\" must be"},
         {"missing include", R"({"objects": [{"name": "A", "children": [{"include": "nope/none.json"}]}]})",
          "A: cannot read included file \"nope/none.json\""},
     };

@@ -136,7 +136,7 @@ TEST_F(GameServicesScreens, TheLeaderboardScreenRanksThePlayersAndMarksTheOwnLin
     EXPECT_TRUE(logged(LogLevel::info, "Show Leaderboard"));
     ASSERT_TRUE(object("Canvas/Rangliste").active());
     const std::vector<std::vector<std::string>> expected = {
-        {"1.", "Anna", "900€", "2025-12-24"}, {"2.", "Carla", "500€", "2025-12-24"}, {"3.", "Bert", "300€", "2025-12-24"}};
+        {"1.", "Anna", "900\u00a0€", "24.12.2025"}, {"2.", "Carla", "500\u00a0€", "24.12.2025"}, {"3.", "Bert", "300\u00a0€", "24.12.2025"}};
     for (int line = 1; line <= 3; ++line) {
         SCOPED_TRACE(line);
         EXPECT_TRUE(object("Canvas/Rangliste/Zeile" + std::to_string(line)).active());
@@ -201,7 +201,7 @@ TEST_F(GameServicesScreens, TheAchievementsScreenListsAllThreeWithStateAndDate) 
     EXPECT_FALSE(object("Canvas/Erfolge/Abgemeldet").shown());
     EXPECT_TRUE(object("Canvas/Erfolge/Erfolg500/Erreicht").active());
     EXPECT_FALSE(object("Canvas/Erfolge/Erfolg500/Offen").shown());
-    EXPECT_EQ(label("Canvas/Erfolge/Erfolg500/Datum").text(), "2025-12-24");
+    EXPECT_EQ(label("Canvas/Erfolge/Erfolg500/Datum").text(), "24.12.2025");
     for (const char* locked : {"Erfolg1000000", "ErfolgCode"}) {
         EXPECT_TRUE(object(std::string("Canvas/Erfolge/") + locked + "/Offen").active()) << locked;
         EXPECT_EQ(label(std::string("Canvas/Erfolge/") + locked + "/Datum").text(), "") << locked;
