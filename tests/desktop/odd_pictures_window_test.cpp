@@ -49,8 +49,8 @@ protected:
         for (const auto& item : fs::directory_iterator(kAssets / "pictures"))
             if (item.path().stem() != kPicture) fs::create_symlink(item.path(), assets / "pictures" / item.path().filename());
         GetParam().make(assets / "pictures" / (kPicture + ".svg"));
-        // A long wait after the first frame, ended by the signal.
-        std::ofstream(dir_ / "script.txt") << "frames 2\nprint Stats.Geld\nwait 100000\n";
+        // A new game's language, then a long wait after the first frames, ended by the signal.
+        std::ofstream(dir_ / "script.txt") << "frames 2\npress Canvas/Spracheauswählen/Sprache0\nprint Stats.Geld\nwait 100000\n";
     }
     void TearDown() override { fs::remove_all(dir_); }
     fs::path dir_;
