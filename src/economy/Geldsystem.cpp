@@ -6,17 +6,18 @@
 #include "core/levelmanager.h"
 #include "core/saturating.h"
 #include "core/wrapping.h"
+#include "economy/job_pay.h"
 #include "platform/ui_handles.h"
 
 namespace {
 
 // A job checks nothing: working on an empty stomach drives the vitals below
 // zero, and the status step turns that into lost life.
-void work(std::int64_t cash, std::int32_t cost, float experience) {
-    core::addSaturating(Stats::Geld, cash);
-    core::addTo(Stats::MomentanesHunger, -cost);
-    core::addTo(Stats::MomentaneEnergy, -cost);
-    levelmanager::XP += experience;
+void work(const economy::JobPay& job) {
+    core::addSaturating(Stats::Geld, job.cash);
+    core::addTo(Stats::MomentanesHunger, -job.cost);
+    core::addTo(Stats::MomentaneEnergy, -job.cost);
+    levelmanager::XP += job.experience;
 }
 
 void open(platform::Button* knopf, platform::Panel* levelNotice, platform::Panel* caption) {
@@ -48,15 +49,15 @@ void Geldsystem::describe(platform::Describer<Geldsystem>& d) {
 
 // Opening is repeated in every qualifying frame; nothing closes a job again.
 void Geldsystem::update() {
-    if (levelmanager::Level >= 5) ZeitungsverteilerAktivierer();
-    if (levelmanager::Level >= 10) PostboteAktivierer();
-    if (levelmanager::Level >= 20) PacketAktivierer();
+    if (levelmanager::Level >= economy::kZeitungsverteiler.openFromLevel) ZeitungsverteilerAktivierer();
+    if (levelmanager::Level >= economy::kPostbote.openFromLevel) PostboteAktivierer();
+    if (levelmanager::Level >= economy::kPaketbote.openFromLevel) PacketAktivierer();
 }
 
-void Geldsystem::Flaschensammler() { work(10, 5, 2); }
-void Geldsystem::Zeitungsverteiler() { work(30, 6, 3); }
-void Geldsystem::Postbote() { work(100, 7, 5); }
-void Geldsystem::Paketbote() { work(250, 8, 10); }
+void Geldsystem::Flaschensammler() { work(economy::kFlaschensammler); }
+void Geldsystem::Zeitungsverteiler() { work(economy::kZeitungsverteiler); }
+void Geldsystem::Postbote() { work(economy::kPostbote); }
+void Geldsystem::Paketbote() { work(economy::kPaketbote); }
 
 void Geldsystem::ZeitungsverteilerAktivierer() { open(ZeitungsKnopf, BraucheLevel5text, Zeitungstext); }
 void Geldsystem::PostboteAktivierer() { open(PostboteKnopf, BraucheLevel10text, Postbotetext); }

@@ -3,6 +3,7 @@
 #include "core/Stats.h"
 #include "core/saturating.h"
 #include "core/number_text.h"
+#include "items/cash_rewards.h"
 #include "platform/ui_handles.h"
 
 void ClosedBetaEvent::describe(platform::Describer<ClosedBetaEvent>& d) {
@@ -59,14 +60,14 @@ void ClosedBetaEvent::HoboKopf2() {
 }
 
 void ClosedBetaEvent::NOADErsterreward() {
-    core::addSaturating(Stats::Geld, 5'000);
+    core::addSaturating(Stats::Geld, items::kErsterRewardCash);
     platform::hide(ErsterColllect2);
     platform::hide(ErsterColllectAD2);
     Ersterrewardgenommen = true;
 }
 
 void ClosedBetaEvent::NOADZweiterreward() {
-    core::addSaturating(Stats::Geld, 10'000);
+    core::addSaturating(Stats::Geld, items::kZweiterRewardCash);
     platform::hide(ZweiterColllect2);
     platform::hide(ZweiterColllectAD2);
     Zweiterrewardgenommen = true;

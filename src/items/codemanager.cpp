@@ -2,6 +2,7 @@
 
 #include "core/Stats.h"
 #include "core/saturating.h"
+#include "items/cash_rewards.h"
 #include "platform/debug_log.h"
 #include "platform/settings.h"
 #include "services/PlayGamesController.h"
@@ -47,7 +48,7 @@ void codemanager::klick() {
         Quirlerstmal = false;
     }
     if (matches(greetingbag_) && Greetingbagerstmal) {
-        core::addSaturating(Stats::Geld, 100);
+        core::addSaturating(Stats::Geld, items::kGreetingbagCash);
         Greetingbagerstmal = false;
     }
     // The flag goes whether or not the service takes the unlock (signed out, say).
