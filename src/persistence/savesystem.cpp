@@ -5,6 +5,7 @@
 
 #include "persistence/SaveStore.h"
 #include "persistence/backups.h"
+#include "persistence/bought_state.h"
 #include "persistence/parallel_load.h"
 #include "persistence/save_keys.h"
 #include "persistence/save_worker.h"
@@ -127,6 +128,7 @@ void savesystem::load() {
         locali->refreshBindings();
     }
     for (std::size_t i = persistence::kLanguageKey + 1; i < keys.size(); ++i) apply(keys[i], loaded[i]);
+    persistence::restoreBoughtState();
     // The text runner's clock goes on from the time of the save (the window's is the real one).
     // A game just put in place counts from now, and the clock runs on as it was.
     if (lastSavedUtc > 0 && !replacement_) platform::wallClock().resumeFrom(lastSavedUtc);
