@@ -311,6 +311,7 @@ log
 
 TEST_F(HeadlessRunner, AnAdvertEndedByASceneChangeGivesTheMusicBack) {
     const RunResult run = runScript(R"(frames 2
+set FirstSteps.Anleitunggesehen true
 press Canvas/Spracheauswählen/Sprache0
 wait 2
 press Canvas/Main/Menu/ZumEvent
