@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/main_thread.h"
+
 namespace desktop {
 
 namespace {
@@ -146,7 +148,8 @@ std::optional<std::string> GameWindow::drawFrame(platform::Scene* scene, Pointer
     io.DisplayFramebufferScale = ImVec2(framebufferScale, framebufferScale);
     io.FontGlobalScale = 1.0f / framebufferScale;
     ImGui::NewFrame();
-    view_->frame(fit, input, fillsBySdl_ ? renderer_ : nullptr, framebufferScale);
+    // Presses, toasts and pulses follow the game's clock, so a script's shots are the same every run.
+    view_->frame(fit, input, fillsBySdl_ ? renderer_ : nullptr, framebufferScale, platform::mainThread().now());
     ImGui::Render();
 
     const Colour background = look_.theme.background();

@@ -2,6 +2,8 @@
 
 #include "core/Stats.h"
 #include "core/saturating.h"
+#include "core/short_of_money.h"
+#include "platform/toasts.h"
 #include "platform/ui_handles.h"
 
 void Bankupgrade::describe(platform::Describer<Bankupgrade>& d) {
@@ -48,14 +50,14 @@ void Bankupgrade::offerDelux() {
 
 // The unlock thresholds lie below the prices, so an open upgrade may still be unaffordable.
 void Bankupgrade::BankupgradeNormal1() {
-    if (Stats::BankGeld < kPremiumPrice) return;
+    if (Stats::BankGeld < kPremiumPrice) return core::tellShortOf(kPremiumPrice, Stats::BankGeld, core::PaidFrom::bank);
     core::addSaturating(Stats::BankLevel, 1);
     Stats::BankGeld -= kPremiumPrice;
     Premiumupgradate = true;
 }
 
 void Bankupgrade::BankupgradeDelux1() {
-    if (Stats::BankGeld < kDeluxPrice) return;
+    if (Stats::BankGeld < kDeluxPrice) return core::tellShortOf(kDeluxPrice, Stats::BankGeld, core::PaidFrom::bank);
     core::addSaturating(Stats::BankLevel, 1);
     Stats::BankGeld -= kDeluxPrice;
     Deluxupgradate = true;
@@ -64,4 +66,5 @@ void Bankupgrade::BankupgradeDelux1() {
 void Bankupgrade::BankupgradeAD() {
     core::addSaturating(Stats::BankLevel, 1);
     Premiumupgradate = true;
+    platform::toast(platform::ToastKind::success, "toast.bank_tier_up", {}, "bank_premium");
 }

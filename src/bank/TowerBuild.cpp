@@ -6,6 +6,7 @@
 #include "core/money_math.h"
 #include "core/Stats.h"
 #include "core/number_text.h"
+#include "core/short_of_money.h"
 #include "platform/debug_log.h"
 #include "platform/ui_handles.h"
 
@@ -120,7 +121,10 @@ void TowerBuild::Fertigknopf() {
 void TowerBuild::Kaufen() {
     const std::optional<FloorBand> band = priceBand(Etagenanzahl);
     if (!band) return;
-    if (Stats::Geld < band->price) return;
+    if (Stats::Geld < band->price) {
+        core::tellShortOf(band->price, Stats::Geld);
+        return;
+    }
     Stats::Geld -= band->price;
     core::addSaturating(Etagenanzahl, 1);
     if (band->logLine) platform::log::info(band->logLine);

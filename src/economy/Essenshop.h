@@ -1,6 +1,7 @@
 #pragma once
 // The food shop: six meals and the stomach tube, one operation per item.
 #include "platform/component_type.h"
+#include "platform/rising.h"
 
 class Essenshop final : public platform::Component {
 public:
@@ -23,4 +24,7 @@ public:
     void Dreigange();
     void Neungang();
     void Magensonde();
+
+private:
+    platform::Rising noodlesOpened_;
 };

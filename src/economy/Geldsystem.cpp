@@ -6,6 +6,7 @@
 #include "core/levelmanager.h"
 #include "core/saturating.h"
 #include "core/wrapping.h"
+#include "platform/toasts.h"
 #include "platform/ui_handles.h"
 
 namespace {
@@ -17,6 +18,9 @@ void work(std::int64_t cash, std::int32_t cost, float experience) {
     core::addTo(Stats::MomentanesHunger, -cost);
     core::addTo(Stats::MomentaneEnergy, -cost);
     levelmanager::XP += experience;
+    // What the press earned rises from its button.
+    platform::floatGain("float.money", "float.money", {cash});
+    platform::floatGain("float.xp", "float.xp", {static_cast<std::int64_t>(experience)});
 }
 
 void open(platform::Button* knopf, platform::Panel* levelNotice, platform::Panel* caption) {
@@ -48,9 +52,25 @@ void Geldsystem::describe(platform::Describer<Geldsystem>& d) {
 
 // Opening is repeated in every qualifying frame; nothing closes a job again.
 void Geldsystem::update() {
+    announceOpenedJobs();
     if (levelmanager::Level >= 5) ZeitungsverteilerAktivierer();
     if (levelmanager::Level >= 10) PostboteAktivierer();
     if (levelmanager::Level >= 20) PacketAktivierer();
+}
+
+// A job reached in play gets a toast; one a loaded save already had does not.
+void Geldsystem::announceOpenedJobs() {
+    const struct {
+        std::int32_t level;
+        const char* name;
+        const char* picture;
+        platform::Rising& opened;
+    } jobs[] = {{5, "jobs.zeitung", "job_newspaper", newspaperOpened_},
+                {10, "jobs.postbote", "job_postman", postmanOpened_},
+                {20, "jobs.paket", "job_parcels", parcelsOpened_}};
+    for (const auto& job : jobs)
+        if (job.opened(levelmanager::Level >= job.level))
+            platform::toast(platform::ToastKind::unlock, "toast.job_open", {platform::TextArg::key(job.name)}, job.picture);
 }
 
 void Geldsystem::Flaschensammler() { work(10, 5, 2); }

@@ -3,6 +3,7 @@
 #include "core/Stats.h"
 #include "core/wrapping.h"
 #include "economy/purchase.h"
+#include "platform/toasts.h"
 #include "platform/ui_handles.h"
 
 namespace {
@@ -39,6 +40,10 @@ void sleep::describe(platform::Describer<sleep>& d) {
 // The status step cuts the topped-up energy back to the raised ceiling. Only
 // the furniture buttons are gated; their operations do not look at the flags.
 void sleep::update() {
+    if (mattressOpened_(Stats::Luftmatraze))
+        platform::toast(platform::ToastKind::unlock, "toast.row_open", {platform::TextArg::key("sleep.luftmatraze")}, "sleep_air_mattress");
+    if (bedOpened_(Stats::Bett))
+        platform::toast(platform::ToastKind::unlock, "toast.row_open", {platform::TextArg::key("sleep.bett")}, "sleep_bed");
     if (Unlimitedsleep) core::addTo(Stats::MomentaneEnergy, 99);
     if (Stats::Luftmatraze) openPlace(LuftmatrazeKnopf, LuftmatrazenichtTEXT, LuftmatrazeKaufText);
     if (Stats::Bett) openPlace(BettKnopf, BettnichthabenTEXT, BettKaufText);

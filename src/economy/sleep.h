@@ -5,6 +5,7 @@
 // The class shares its name with the C library's sleep(); where both are
 // visible, name the class as `class sleep`.
 #include "platform/component_type.h"
+#include "platform/rising.h"
 
 class sleep final : public platform::Component {
 public:
@@ -31,4 +32,7 @@ public:
     void Schlafkapsel();
     void Energytablette();
     void Energychipsonde();
+
+private:
+    platform::Rising mattressOpened_, bedOpened_;
 };

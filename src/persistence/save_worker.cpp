@@ -1,8 +1,10 @@
 #include "persistence/save_worker.h"
 
+#include <atomic>
 #include <string>
 
 #include "platform/debug_log.h"
+#include "platform/toasts.h"
 
 namespace persistence {
 
@@ -13,7 +15,15 @@ std::vector<SavedValue> takeSnapshot() {
     return values;
 }
 
-bool saveSnapshot(const std::vector<SavedValue>& values) {
+namespace {
+// The player hears of a failed save once, and again once saving works again.
+void tellOutcome(bool saved) {
+    static std::atomic<bool> failing{false};
+    if (!saved && !failing.exchange(true)) platform::toast(platform::ToastKind::failure, "toast.save_failed");
+    if (saved && failing.exchange(false)) platform::toast(platform::ToastKind::success, "toast.save_ok");
+}
+
+bool writeSnapshot(const std::vector<SavedValue>& values) {
     const auto& keys = savedKeys();
     SaveStore::Batch batch;
     for (std::size_t i = 0; i < keys.size() && i < values.size(); ++i) {
@@ -30,6 +40,13 @@ bool saveSnapshot(const std::vector<SavedValue>& values) {
     if (batch.commit()) return true;
     platform::log::error("savesystem: the autosave could not put its files in place; the next autosave tries again");
     return false;
+}
+}  // namespace
+
+bool saveSnapshot(const std::vector<SavedValue>& values) {
+    const bool saved = writeSnapshot(values);
+    tellOutcome(saved);
+    return saved;
 }
 
 SaveWorker& SaveWorker::instance() {
