@@ -316,6 +316,12 @@ void SceneView::drawCaption(ImDrawList& list, const CanvasFit& fit, const Item& 
     drawText(list, item.font, static_cast<float>(s.font.size) * fit.scale, box, text, withOpacity(s.text, opacity));
 }
 
+std::optional<std::int64_t> SceneView::missingDrawn(const platform::SceneObject& row) const {
+    for (const Item& item : items_)
+        if (item.object == &row && item.pricedBegin != item.pricedEnd) return item.missing;
+    return std::nullopt;
+}
+
 std::int64_t SceneView::rowMissing(const Item& row) const {
     std::int64_t missing = 0;
     for (std::size_t p = row.pricedBegin; p < row.pricedEnd; ++p) {

@@ -9,6 +9,7 @@
 // items and allocates nothing once the scene has been drawn.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,9 @@ public:
     std::size_t drawnLastFrame() const { return drawn_; }
     // Rows drawn dimmed in the last frame because their balance is short (tests).
     std::size_t shortRowsLastFrame() const { return shortRows_; }
+    // What the row of object lacked when last drawn (0: it was affordable), or
+    // nothing when the object is no priced row.
+    std::optional<std::int64_t> missingDrawn(const platform::SceneObject& row) const;
     const NoticeView& notices() const { return notices_; }
 
 private:
