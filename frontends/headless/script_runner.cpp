@@ -5,7 +5,9 @@
 #include <istream>
 #include <ostream>
 
+#include "platform/background_work.h"
 #include "platform/input_rule.h"
+#include "platform/wall_clock.h"
 #include "service_state.h"
 #include "value_text.h"
 
@@ -51,7 +53,7 @@ bool parseWhole(std::string_view text, N& value) {
 }  // namespace
 
 ScriptRunner::ScriptRunner(game::Session& session, std::ostream& out)
-    : session_(session), out_(out), log_(std::make_shared<platform::RecordingLogSink>()) {
+    : session_(session), out_(out), log_(std::make_shared<RunnerLog>(out)) {
     platform::log::addSink(log_);
     // A scene the game itself switches to (the game scene after sign-in) can fail to
     // load too: that fails the command whose frames it happened in.
@@ -99,6 +101,7 @@ bool ScriptRunner::execute(std::string_view line) {
         failed_ = true;
         ok = false;
     }
+    settleBackgroundWork();
     if (afterCommand) afterCommand();
     return ok;
 }
@@ -114,10 +117,12 @@ void ScriptRunner::dispatch(std::string_view command, std::string_view rest) {
     if (command == "type") return type(rest);
     if (command == "frames") return frames(rest);
     if (command == "wait") return wait(rest);
+    if (command == "away") return away(trim(rest));
     if (command == "print") return print(trim(rest));
     if (command == "set") return set(rest);
     if (command == "screen") return screen();
     if (command == "log") return showLog();
+    if (command == "expect-log") return expectLog(rest);
     if (command == "scene") return scene(trim(rest));
     if (command == "help") return help();
     if (command == "quit") {
@@ -256,11 +261,22 @@ void ScriptRunner::type(std::string_view rest) {
 }
 
 void ScriptRunner::runFrames(std::uint64_t count) {
-    for (std::uint64_t i = 0; i < count && !stopping(); ++i) {
-        session_.runFrame();
-        if (afterFrame) afterFrame();
-    }
+    for (std::uint64_t i = 0; i < count && !stopping(); ++i) runOneFrame();
     reportSceneErrors();
+}
+
+// Under the virtual clock the frame loop has waited for the frame's background
+// work; its log lines follow the frame's own.
+void ScriptRunner::runOneFrame() {
+    session_.runFrame();
+    log_->collect();
+    if (afterFrame) afterFrame();
+}
+
+// A command outside frames can start background work too (call savesystem.Save).
+void ScriptRunner::settleBackgroundWork() {
+    if (session_.clock().isVirtual()) platform::backgroundWork().settle();
+    log_->collect();
 }
 
 void ScriptRunner::reportSceneErrors() {
@@ -286,10 +302,20 @@ void ScriptRunner::wait(std::string_view rest) {
     if (seconds > static_cast<double>(kMaxWaitSeconds))
         throw Failure{"wait takes at most " + std::to_string(kMaxWaitSeconds) + " seconds at a time"};
     const platform::Duration until = session_.clock().now() + platform::secondsToDuration(seconds);
-    while (session_.clock().now() < until && !stopping()) {
-        session_.runFrame();
-        if (afterFrame) afterFrame();
-    }
+    while (session_.clock().now() < until && !stopping()) runOneFrame();
+}
+
+// The wall clock jumps, as if the game had been closed that long (back when
+// negative); nothing runs. Before the first frame of a continued game, it is
+// the time away that the game's start pays for.
+void ScriptRunner::away(std::string_view rest) {
+    std::int64_t seconds = 0;
+    const auto parsed = std::from_chars(rest.data(), rest.data() + rest.size(), seconds);
+    if (rest.empty() || parsed.ec != std::errc{} || parsed.ptr != rest.data() + rest.size())
+        throw Failure{"away takes a whole number of seconds (negative moves the clock back)"};
+    if (seconds > static_cast<std::int64_t>(kMaxWaitSeconds) || seconds < -static_cast<std::int64_t>(kMaxWaitSeconds))
+        throw Failure{"away takes at most " + std::to_string(kMaxWaitSeconds) + " seconds either way"};
+    platform::wallClock().move(seconds);
 }
 
 // Class.value (process-wide) or Class.field (a plain field of the single instance).
@@ -342,8 +368,13 @@ void ScriptRunner::screen() {
     });
 }
 
-void ScriptRunner::showLog() {
-    for (const auto& line : log_->takeNew()) out_ << platform::levelName(line.level) << ' ' << line.text << '\n';
+void ScriptRunner::showLog() { log_->showNew(); }
+
+void ScriptRunner::expectLog(std::string_view rest) {
+    const std::string_view text = trim(rest);
+    if (text.empty()) throw Failure{"expect-log takes the text of a log line"};
+    if (!log_->findNext(text))
+        throw Failure{"no log line since the last one expected contains \"" + std::string(text) + "\""};
 }
 
 void ScriptRunner::scene(std::string_view rest) {
@@ -368,9 +399,14 @@ void ScriptRunner::help() {
             "  frames N | wait SECONDS  let time pass (frames of 1/60 s; at most "
          << kMaxFrames << "\n"
             "                           frames or " << kMaxWaitSeconds << " seconds, about 11 days, at a time)\n"
+            "  away SECONDS             the clock jumps as if the game were closed that long\n"
+            "                           (back when negative); nothing runs\n"
             "  print NAME | set NAME VALUE   Class.value, Class.field or an object path\n"
             "  print MusicScript.Audioplayer | print Adverts   the music player, the advert service\n"
             "  print Toasts             the notices posted since the last print\n"
+            "  expect-log TEXT          fail unless a log line after the last one expected\n"
+            "                           contains TEXT (among the last "
+         << RunnerLog::kWindow << " lines)\n"
             "  screen | log | scene N | quit\n";
     for (const auto& [name, extra] : extras_) out_ << "  " << extra.helpLine << '\n';
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "game/session.h"
-#include "platform/debug_log.h"
+#include "runner_log.h"
 
 namespace headless {
 
@@ -59,10 +59,12 @@ private:
     void type(std::string_view rest);
     void frames(std::string_view rest);
     void wait(std::string_view rest);
+    void away(std::string_view rest);
     void print(std::string_view rest);
     void set(std::string_view rest);
     void screen();
     void showLog();
+    void expectLog(std::string_view rest);
     void scene(std::string_view rest);
     void help();
 
@@ -72,13 +74,16 @@ private:
     platform::SceneObject* resolveObject(std::string_view name);
     platform::SceneObject& requireObject(std::string_view name);
     void runFrames(std::uint64_t count);
+    void runOneFrame();
+    // Under the virtual clock: lets the background work a command started finish.
+    void settleBackgroundWork();
     void reportSceneErrors();
     // Fails with the reason when object takes no input (hidden, not pressable, behind a modal object).
     void requireInput(const platform::SceneObject& object, std::string_view name, const platform::SceneObject* topModal);
 
     game::Session& session_;
     std::ostream& out_;
-    std::shared_ptr<platform::RecordingLogSink> log_;
+    std::shared_ptr<RunnerLog> log_;
     struct Extra {
         std::string helpLine;
         ExtraCommand run;

@@ -72,11 +72,17 @@ void TowerBuild::update() {
     showFloorCaptions();
 }
 
+// 101 floors earn 4,040,000, far inside 32 bits; a floor count from an edited
+// save could overflow, so the product is held at the 32-bit limits.
+std::int32_t TowerBuild::incomeFor(std::int32_t floors) {
+    const std::int64_t income = std::int64_t{floors} * kIncomePerFloor;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(income, INT32_MIN, INT32_MAX));
+}
+
+void TowerBuild::payIncome(std::int32_t income) { core::addSaturating(Stats::Geld, income); }
+
 void TowerBuild::showIncome() {
-    // 101 floors earn 4,040,000, far inside 32 bits; a floor count from an
-    // edited save could overflow, so the product is held at the 32-bit limits.
-    const std::int64_t income = std::int64_t{Etagenanzahl} * kIncomePerFloor;
-    Verdienst = static_cast<std::int32_t>(std::clamp<std::int64_t>(income, INT32_MIN, INT32_MAX));
+    Verdienst = incomeFor(Etagenanzahl);
     platform::setText(Verdienstzahltext, core::integerText(Verdienst) + " €");
 }
 
@@ -132,7 +138,7 @@ void TowerBuild::Kaufen() {
 
 void TowerBuild::Einkommen() {
     startRoutine(kPeriodSeconds, [this] {
-        core::addSaturating(Stats::Geld, Verdienst);
+        payIncome(Verdienst);
         wieder = false;
     });
 }

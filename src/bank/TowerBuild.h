@@ -35,6 +35,11 @@ public:
     // Re-arm flag of the income routine: false asks the next frame to start it.
     bool wieder = false;
 
+    // The income of one payment for a floor count: floors x 40,000, held at the
+    // 32-bit limits. One payment of it into the cash, as the income routine makes it.
+    static std::int32_t incomeFor(std::int32_t floors);
+    static void payIncome(std::int32_t income);
+
     static void describe(platform::Describer<TowerBuild>& d);
     void update() override;
 

@@ -59,11 +59,19 @@ void Zinsscript::Autosave() {
 // The balance at the moment of payment, with the rate of the latest frame:
 // deposits and withdrawals during the wait count fully.
 void Zinsscript::payInterest() {
-    ZinsGeld = Zins * static_cast<double>(Stats::BankGeld);
-    wasbekommen = std::round(ZinsGeld);
-    // A tier beyond the table keeps its last rate, so the balance can grow
-    // without end; it stops at the int64 limit instead of overflowing.
-    Stats::BankGeld = core::saturatingAdd(Stats::BankGeld, core::clampedWholeEuros(wasbekommen));
+    const Payment payment = payOnBalance(Zins);
+    ZinsGeld = payment.unrounded;
+    wasbekommen = payment.rounded;
     platform::log::info(core::doubleText(ZinsGeld));
     wiederStarten = true;
+}
+
+Zinsscript::Payment Zinsscript::payOnBalance(double rate) {
+    Payment payment;
+    payment.unrounded = rate * static_cast<double>(Stats::BankGeld);
+    payment.rounded = std::round(payment.unrounded);
+    // A tier beyond the table keeps its last rate, so the balance can grow
+    // without end; it stops at the int64 limit instead of overflowing.
+    Stats::BankGeld = core::saturatingAdd(Stats::BankGeld, core::clampedWholeEuros(payment.rounded));
+    return payment;
 }

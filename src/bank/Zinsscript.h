@@ -20,6 +20,15 @@ public:
     // the last rate stays in force.
     static std::optional<double> rateFor(std::int64_t tier, std::int64_t balance);
 
+    // One interest payment at rate on the whole bank balance, as the interest
+    // routine makes it: the interest, rounded half away from zero, added to the
+    // balance (held at the int64 limit).
+    struct Payment {
+        double unrounded = 0;  // rate x balance
+        double rounded = 0;    // what was added
+    };
+    static Payment payOnBalance(double rate);
+
     static void describe(platform::Describer<Zinsscript>& d);
     void update() override;
 

@@ -3,6 +3,7 @@
 #include "bank/Bankauszahlen.h"
 #include "bank/Bankeinzahlen.h"
 #include "bank/Bankupgrade.h"
+#include "bank/OfflineEarnings.h"
 #include "bank/TowerBuild.h"
 #include "bank/Zinsscript.h"
 #include "core/Aktionxy.h"
@@ -68,6 +69,8 @@ platform::ComponentRegistry buildRegistry() {
     PFAND_COMPONENT(Bankupgrade);
     PFAND_COMPONENT(Zinsscript);
     PFAND_COMPONENT(TowerBuild);
+    // The earnings while the game was closed, on top of the tower and the interest.
+    PFAND_COMPONENT(OfflineEarnings);
     // Items, events and codes
     PFAND_COMPONENT(Inventorymanage);
     PFAND_COMPONENT(ClosedBetaEvent);

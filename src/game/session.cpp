@@ -7,6 +7,7 @@
 #include "platform/game_services.h"
 #include "platform/localization_component.h"
 #include "platform/settings.h"
+#include "platform/wall_clock.h"
 
 namespace game {
 
@@ -15,8 +16,10 @@ Session::Session(std::filesystem::path assetsDir, ClockKind clock) : assetsDir_(
         auto owned = std::make_unique<platform::VirtualClock>();
         virtualClock_ = owned.get();
         clock_ = std::move(owned);
+        platform::setWallClock(std::make_unique<platform::VirtualWallClock>(*clock_));
     } else {
         clock_ = std::make_unique<platform::RealClock>();
+        platform::setWallClock(std::make_unique<platform::SystemWallClock>());
     }
     const auto scenes = assetsDir_ / "scenes";
     loop_ = std::make_unique<platform::FrameLoop>(components(), *clock_,
@@ -30,6 +33,9 @@ Session::Session(std::filesystem::path assetsDir, ClockKind clock) : assetsDir_(
         if (languages.size() > 0) languages.apply(scene, 0);
     };
 }
+
+// The virtual wall clock reads this session's clock.
+Session::~Session() { platform::setWallClock(std::make_unique<platform::SystemWallClock>()); }
 
 std::optional<std::string> Session::start() {
     platform::setAssetsDir(assetsDir_);

@@ -16,7 +16,11 @@ enum class ClockKind { real, virtual_ };
 
 class Session {
 public:
+    // A virtual clock also makes the process's wall clock virtual (platform/wall_clock.h).
     Session(std::filesystem::path assetsDir, ClockKind clock);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     // Loads settings, language tables and the first scene: the sign-in scene,
     // or the game scene while there is no sign-in scene. Returns what went wrong.

@@ -5,6 +5,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/background_work.h"
+
 namespace persistence {
 
 namespace {
@@ -32,7 +34,11 @@ std::vector<LoadedKey> readSavedKeys() {
     threads.reserve(helpers);
     // A thread that cannot be made leaves its share to the others.
     try {
-        for (std::size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
+        for (std::size_t i = 0; i < helpers; ++i)
+            threads.emplace_back([&work, ticket = platform::backgroundWork().begin()]() mutable {
+                work();
+                ticket.end();
+            });
     } catch (const std::system_error&) {
     }
     work();

@@ -11,10 +11,8 @@
 #include "persistence/json_writer.h"
 #include "platform/files.h"
 #include "platform/json_text.h"
+#include "platform/version.h"
 
-#ifndef PFAND_GAME_VERSION
-#define PFAND_GAME_VERSION "unknown"
-#endif
 
 namespace persistence {
 
@@ -252,6 +250,6 @@ std::optional<std::int64_t> parseUtcTime(std::string_view text) {
     return seconds;
 }
 
-std::string_view gameVersion() { return PFAND_GAME_VERSION; }
+std::string_view gameVersion() { return platform::kGameVersion; }
 
 }  // namespace persistence

@@ -89,6 +89,9 @@ std::span<const SavedKey> savedKeys() {
         {"Name", &TowerBuild::Name},
         {"Lautstaercke", &MusicScript::Musiklaut},
         // Keys added since the first release go here, each with its new game's value.
+        // The time of the last save, for the earnings while the game was closed; an
+        // older save has none, and pays nothing for its first time away.
+        {"LastSaved.txt", &savesystem::lastSavedUtc, std::int64_t{0}},
     });
     static_assert(keys.size() >= kFirstReleaseKeyCount);
     return keys;

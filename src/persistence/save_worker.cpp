@@ -3,6 +3,7 @@
 #include <atomic>
 #include <string>
 
+#include "platform/background_work.h"
 #include "platform/debug_log.h"
 #include "platform/toasts.h"
 
@@ -59,7 +60,11 @@ SaveWorker::~SaveWorker() { wait(); }
 void SaveWorker::submit(std::vector<SavedValue> values) {
     std::lock_guard lock(mutex_);
     if (thread_.joinable()) thread_.join();
-    thread_ = std::thread([values = std::move(values)] { saveSnapshot(values); });
+    // Registered as background work: a script's frames wait for the save to finish.
+    thread_ = std::thread([values = std::move(values), work = platform::backgroundWork().begin()]() mutable {
+        saveSnapshot(values);
+        work.end();
+    });
 }
 
 void SaveWorker::wait() {

@@ -6,6 +6,7 @@
 #include "persistence/save_worker.h"
 #include "platform/debug_log.h"
 #include "platform/ui_handles.h"
+#include "platform/wall_clock.h"
 
 namespace {
 std::string quoted(std::string_view key) { return "\"" + std::string(key) + "\""; }
@@ -22,6 +23,7 @@ void savesystem::describe(platform::Describer<savesystem>& d) {
     d.startFirst();
     d.value("ersterstart", &ersterstart);
     d.value("interger", &interger);
+    d.value("lastSavedUtc", &lastSavedUtc);
     d.field("wiederStarten", &savesystem::wiederStarten);
     d.field("Spracheauswählen", &savesystem::Spracheauswählen);
     d.field("Main", &savesystem::Main);
@@ -66,6 +68,7 @@ void savesystem::Save() {
     // The worker of the save before reads the switch: set it only once that is done.
     worker.wait();
     useEncodedStore();
+    lastSavedUtc = platform::wallClock().now();
     worker.submit(persistence::takeSnapshot());
 }
 
@@ -81,6 +84,8 @@ void savesystem::load() {
         locali->refreshBindings();
     }
     for (std::size_t i = persistence::kLanguageKey + 1; i < keys.size(); ++i) apply(keys[i], loaded[i]);
+    // The text runner's clock goes on from the time of the save (the window's is the real one).
+    if (lastSavedUtc > 0) platform::wallClock().resumeFrom(lastSavedUtc);
     if (!keptAside_.empty()) platform::show(Hinweis);
 }
 

@@ -20,6 +20,10 @@ public:
     static inline bool ersterstart = true;
     // The chosen language index, saved as "Sprache.txt".
     static inline std::int32_t interger = 0;
+    // When the game was last saved, in seconds since 1970 UTC by the wall clock
+    // (0: never), saved as "LastSaved.txt" with every save: the next start measures
+    // the time away from it.
+    static inline std::int64_t lastSavedUtc = 0;
 
     // Asks the per-frame step to start the next autosave routine.
     bool wiederStarten = true;

@@ -14,11 +14,15 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual Duration now() const = 0;
+    // Virtual time waits for nothing, so the frame loop lets background work
+    // finish after each frame instead (platform/background_work.h).
+    virtual bool isVirtual() const = 0;
 };
 
 class VirtualClock final : public Clock {
 public:
     Duration now() const override { return now_; }
+    bool isVirtual() const override { return true; }
     void advance(Duration step) { now_ += step; }
 
 private:
@@ -28,6 +32,7 @@ private:
 class RealClock final : public Clock {
 public:
     Duration now() const override { return std::chrono::steady_clock::now() - start_; }
+    bool isVirtual() const override { return false; }
 
 private:
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();

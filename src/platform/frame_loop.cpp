@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/background_work.h"
 #include "platform/debug_log.h"
 #include "platform/main_thread.h"
 
@@ -63,6 +64,10 @@ void FrameLoop::runFrame() {
     }
     // Service callbacks land between frames, never inside the call that caused them.
     mainThread().runDue(clock_.now());
+    // Under virtual time the frame ends only once the work it started (an
+    // autosave, a request) has finished, so a script never outruns it.
+    if (clock_.isVirtual()) backgroundWork().settle();
+    else backgroundWork().runDelivered();
 }
 
 void FrameLoop::startNewlyActive() {

@@ -33,7 +33,9 @@ public:
     // One frame at the clock's current time: a pending scene switch, start
     // steps of newly active components (those of classes that start first
     // before all others: see Describer::startFirst), per-frame steps, due
-    // routines, then what services posted to the main thread (platform/main_thread.h).
+    // routines, then what services posted to the main thread (platform/main_thread.h),
+    // then the answers of background work (platform/background_work.h); under a
+    // virtual clock it first waits for all background work in flight.
     void runFrame();
 
     Scene* scene() const { return scene_.get(); }

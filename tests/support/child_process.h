@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -61,8 +62,12 @@ public:
         input_ = -1;
     }
 
+    // Only a hang takes this long: a start under the sanitizers on a busy
+    // 2-core machine takes seconds. Every wait for the child is bounded by it.
+    static constexpr std::chrono::milliseconds kHangLimit = std::chrono::minutes(5);
+
     // Reads until the output holds text (true) or the time is up or the output ends.
-    bool waitFor(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    bool waitFor(const std::string& text, std::chrono::milliseconds limit = kHangLimit) {
         const auto until = std::chrono::steady_clock::now() + limit;
         while (output.find(text) == std::string::npos) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
@@ -71,15 +76,46 @@ public:
         return true;
     }
 
-    // Waits for the exit, reading what is left; the raw status of waitpid.
-    int wait() {
-        while (readSome(-1)) {
+    // Waits for the exit, reading what is left; the raw status of waitpid. A
+    // child still running after the limit is killed, and hung() says so.
+    int wait(std::chrono::milliseconds limit = kHangLimit) {
+        if (waited_) return status_;
+        const auto until = std::chrono::steady_clock::now() + limit;
+        auto left = [&] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        };
+        while (left() > 0 && readSome(static_cast<int>(left()))) {
         }
         int status = 0;
-        ::waitpid(pid_, &status, 0);
+        while (::waitpid(pid_, &status, WNOHANG) == 0) {
+            if (left() <= 0) {
+                hung_ = true;
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, &status, 0);
+                break;
+            }
+            ::poll(nullptr, 0, 10);
+        }
         waited_ = true;
+        status_ = status;
         return status;
     }
+    bool hung() const { return hung_; }
+
+    // Stops the child (SIGSTOP) and returns once it is stopped: what it has done
+    // so far is all it does until resume(). False when it had ended instead.
+    bool stop() {
+        ::kill(pid_, SIGSTOP);
+        int status = 0;
+        while (::waitpid(pid_, &status, WUNTRACED) < 0) {
+            if (errno != EINTR) return false;
+        }
+        if (WIFSTOPPED(status)) return true;
+        waited_ = true;
+        status_ = status;
+        return false;
+    }
+    void resume() { ::kill(pid_, SIGCONT); }
 
     void signal(int number) { ::kill(pid_, number); }
 
@@ -100,6 +136,8 @@ private:
     int input_ = -1;
     int output_ = -1;
     bool waited_ = false;
+    bool hung_ = false;
+    int status_ = 0;
 };
 
 }  // namespace testing_support
