@@ -296,8 +296,14 @@ void SceneView::drawPanel(ImDrawList& list, const CanvasFit& fit, const Item& it
     // frame's pixels for no change.
     const bool onlyClearColour = colour == (theme_.background() | 0xFF000000u) && !paintedWithin(a, b);
     if (colour >> 24 && !onlyClearColour) fillRoundedRect(filler_, list, a, b, colour, radius);
-    if (s.border >> 24 && s.borderWidth > 0)
-        list.AddRect(a, b, withOpacity(s.border, opacity), radius, 0, s.borderWidth * fit.scale);
+    if (s.border >> 24 && s.borderWidth > 0) {
+        const float breath = s.pulse ? 0.45f + 0.55f * pulseNow() : 1;
+        list.AddRect(a, b, withOpacity(s.border, opacity * breath), radius, 0, s.borderWidth * fit.scale);
+    }
+}
+
+float SceneView::pulseNow() const {
+    return static_cast<float>(0.5 + 0.5 * std::sin(std::chrono::duration<double>(now_).count() * kPulsesPerSecond * 2 * kPi));
 }
 
 void SceneView::drawPicture(ImDrawList& list, const CanvasFit& fit, const Item& item, float opacity) {
@@ -380,7 +386,7 @@ void SceneView::drawSlider(ImDrawList& list, const CanvasFit& fit, const Item& i
     fillRoundedRect(filler_, list, topLeft(fit, r.x, y), topLeft(fit, r.x + r.w, y + trackH), s.track, radius);
     // A bar running low pulses in the danger colour, also when it is empty.
     const bool low = s.bar && s.lowBelow > 0 && fraction < s.lowBelow;
-    const float pulse = low ? 0.5f + 0.5f * static_cast<float>(std::sin(std::chrono::duration<double>(now_).count() * kPulsesPerSecond * 2 * kPi)) : 0;
+    const float pulse = low ? pulseNow() : 0;
     if (fraction > 0 || knob > 0)
         fillRoundedRect(filler_, list, topLeft(fit, r.x, y), topLeft(fit, filledTo, y + trackH), low ? s.lowFill : s.barFill,
                         radius);

@@ -104,6 +104,8 @@ private:
     void drawShownText(ImDrawList& list, const CanvasFit& fit, Item& item, const std::string& text, float opacity);
     void drawSlider(ImDrawList& list, const CanvasFit& fit, const Item& item);
     void drawMark(ImDrawList& list, const CanvasFit& fit, const Item& item);
+    // 0 to 1 and back, one and a half times a second of the game's clock.
+    float pulseNow() const;
     // The amount the row's balance lacks for its shown priced objects, 0 when none.
     std::int64_t rowMissing(const Item& row) const;
     const std::string& missingText(Item& row);

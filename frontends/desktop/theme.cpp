@@ -98,9 +98,10 @@ std::optional<std::string> Theme::parseStyle(const json& keys, Style& style, con
         else if (key == "lowFill") problem = setColour(style.lowFill);
         else if (key == "shortOpacity") problem = setNumber(style.shortOpacity);
         else if (key == "lowBelow") problem = setNumber(style.lowBelow);
-        else if (key == "short" || key == "valueText") {
-            if (!value.is_string()) problem = at + ": expected a name";
-            else (key == "short" ? style.shortStyle : style.valueText) = value.get<std::string>();
+        else if (key == "pulse") problem = setBool(style.pulse);
+        else if (key == "short") {
+            if (!value.is_string()) problem = at + ": expected a style name";
+            else style.shortStyle = value.get<std::string>();
         }
         else if (key == "borderWidth") problem = setNumber(style.borderWidth);
         else if (key == "radius") problem = setNumber(style.radius);

@@ -10,10 +10,10 @@
 // a token, "#rrggbb[aa]" or "none". STYLE keys: fill, border, text, track,
 // barFill, knob, pressedFill, marked, lowFill (colours); borderWidth, radius,
 // padding, disabledOpacity, shortOpacity, lowBelow (numbers); font (a
-// fontSizes name or px); bold, wrap, bar, lock (true/false); align (left,
+// fontSizes name or px); bold, wrap, bar, lock, pulse (true/false); align (left,
 // center, right); valign (top, center, bottom); picture (left, top, fill,
-// none); short (a style name), valueText (a text key). Unknown keys are
-// refused by name.
+// none); short (a style name); pulse (true/false). Unknown keys are refused
+// by name.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -74,8 +74,8 @@ struct Style {
     // A bar below this fraction of its maximum pulses in lowFill.
     float lowBelow = 0;
     Colour lowFill = 0;
-    // A bar that shows its value: this text key, "{0} / {1}" (value, maximum).
-    std::string valueText;
+    // The border breathes, for what waits for a tap (a move marker).
+    bool pulse = false;
 };
 
 // Where toasts stack: from a bottom edge (above Back) upwards, each this size.

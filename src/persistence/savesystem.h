@@ -31,8 +31,10 @@ public:
     platform::Panel* Main = nullptr;
     platform::Localization* locali = nullptr;
     // A small notice shown when a saved value could not be read: its file was
-    // moved aside and the value starts again from its default.
+    // moved aside and the value starts again as in a new game.
     platform::Panel* Hinweis = nullptr;
+    // In the notice: each value that was reset, and to what.
+    platform::Label* Hinweisliste = nullptr;
 
     static constexpr double kPeriodSeconds = 60;
 
@@ -44,8 +46,8 @@ public:
     // waits first for a save still in flight.
     void Save();
     // Reads every saved key but the first-start marker into its variable and
-    // hands the language to locali; a missing or unreadable key gives its type's
-    // default with a warning, and an unreadable file is moved aside.
+    // hands the language to locali; a missing key gives its type's default with a
+    // warning, an unreadable one its new game's value, and its file is moved aside.
     void load();
     void Zahlsetzt(std::int32_t Zahl);
 
@@ -56,6 +58,8 @@ private:
     void Autosave();
     void apply(const persistence::SavedKey& row, const persistence::LoadedKey& result);
     void keepAside(std::string_view key);
+    void listResetValues();
 
     std::vector<std::string> keptAside_;
+    std::vector<std::pair<const persistence::SavedKey*, persistence::SavedValue>> reset_;
 };

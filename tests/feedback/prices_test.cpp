@@ -94,9 +94,9 @@ TEST_P(DeclaredPrice, AskedByTheOperationAndNotAEuroLess) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedScene, DeclaredPrice, ::testing::Range<std::size_t>(0, pricedPaths().size()),
-                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                         [](const ::testing::TestParamInfo<std::size_t>& param) {
                              std::string name;
-                             for (char ch : pricedPaths()[info.param]) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             for (char ch : pricedPaths()[param.param]) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              return name;
                          });
 

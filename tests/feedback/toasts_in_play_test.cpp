@@ -193,9 +193,9 @@ TEST_P(EachHappening, PostsItsToastOnceWithItsText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Toasts, EachHappening, ::testing::Range<std::size_t>(0, cases().size()),
-                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                         [](const ::testing::TestParamInfo<std::size_t>& param) {
                              std::string name;
-                             for (char ch : std::string(cases()[info.param].what)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             for (char ch : std::string(cases()[param.param].what)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              return name;
                          });
 
