@@ -39,9 +39,23 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
+// SDL turns SIGTERM and SIGINT into a quit event but leaves SIGHUP (the terminal
+// that started the game closed) to end the process unsaved: it stops the game
+// between frames instead, as the others do. Set by the handler and by a close.
+volatile std::sig_atomic_t stopRequested = 0;
+
+void onHangUp(int) { stopRequested = 1; }
+
+void installHangUpHandler() {
+    struct sigaction action {};
+    action.sa_handler = onHangUp;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGHUP, &action, nullptr);
+}
+
 int playInteractively(game::Session& session, GameWindow& window) {
     const Uint64 frequency = SDL_GetPerformanceFrequency();
-    while (!window.closeRequested()) {
+    while (!window.closeRequested() && !stopRequested) {
         const Uint64 begun = SDL_GetPerformanceCounter();
         session.runFrame();
         window.drawFrame(session.loop().scene(), PointerInput::player);
@@ -65,13 +79,12 @@ int playScript(game::Session& session, GameWindow& window, const std::string& fi
     }
     std::istringstream script(text);
     headless::ScriptRunner runner(session, std::cout);
-    // Closing the window (or SIGTERM/SIGINT, which SDL turns into a quit event)
-    // stops the script between frames, as a stop signal does in the terminal.
-    static volatile std::sig_atomic_t closed = 0;
-    runner.setStopFlag(&closed);
+    // Closing the window (or SIGTERM/SIGINT, which SDL turns into a quit event, or
+    // SIGHUP) stops the script between frames, as a stop signal does in the terminal.
+    runner.setStopFlag(&stopRequested);
     auto draw = [&](const std::filesystem::path* shot = nullptr) {
         auto problem = window.drawFrame(session.loop().scene(), PointerInput::ignored, shot);
-        if (window.closeRequested()) closed = 1;
+        if (window.closeRequested()) stopRequested = 1;
         return problem;
     };
     // Long waits draw once a second of game time, so the window stays alive
@@ -178,6 +191,7 @@ std::optional<int> runInWindow(const WindowOptions& options) {
         return 1;
     }
     shown = window.get();
+    installHangUpHandler();
     const int status = scripted ? playScript(session, *window, options.script) : playInteractively(session, *window);
     shown = nullptr;
     return status;

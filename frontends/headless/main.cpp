@@ -54,7 +54,9 @@ int runSaveTool(const std::vector<std::string>& args) {
     // Its options are the tool's own, parsed by the tool alone.
     platform::settings().loadFile(platform::assetsDir() / "settings.json");
 #ifdef PFAND_HAVE_SAVETOOL
-    return savetool::run(args, std::cin, std::cout, std::cerr);
+    const int status = savetool::run(args, std::cin, std::cout, std::cerr);
+    // Output that never reached its reader (`| head`) is no success.
+    return std::cout.flush() || status != 0 ? status : 1;
 #else
     std::cerr << "pfand: this build has no save tool\n";
     return 2;
@@ -80,8 +82,8 @@ int writeMusic(const std::string& file) {
     return 0;
 }
 
-// Set by SIGTERM and SIGINT; the runner stops between frames and the game saves
-// on the main thread, never inside the handler.
+// Set by SIGTERM, SIGINT and SIGHUP (the terminal closed); the runner stops
+// between frames and the game saves on the main thread, never inside the handler.
 volatile std::sig_atomic_t stopSignal = 0;
 
 void onStopSignal(int) { stopSignal = 1; }
@@ -94,6 +96,7 @@ void installStopHandlers() {
     action.sa_flags = 0;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 // The next line typed or piped in, read without the C library's buffering so that
@@ -130,9 +133,10 @@ private:
     bool ended_ = false;
 };
 
-int finish(game::Session& session, int status) {
-    // quit, the end of the script or a stop signal: the game keeps its state.
+int finish(game::Session& session, const headless::ScriptRunner& runner, int status) {
+    // quit, the end of the script, a stop signal or a closed output: the game keeps its state.
     session.quit();
+    if (runner.outputLost()) std::cerr << "pfand: the output could not be written (its reader has gone); the game saved and stopped\n";
     return status;
 }
 
@@ -155,16 +159,16 @@ int runHeadless(const Options& options) {
     if (options.script.empty()) {
         StdinLines lines;
         const auto next = [&lines] { return lines.next(); };
-        if (!interactive) return finish(session, runner.run(next));
+        if (!interactive) return finish(session, runner, runner.run(next));
         // A player at the terminal starts in the game: the sign-in scene signs in
         // within its first frame and the game scene follows in the next.
         runner.execute("frames 2");
         if (session.loop().scene() && session.loop().scene()->index == game::Session::kSignInScene) {
             std::cout << "pfand: could not sign in to the game services. Type screen for the way on (try again or play offline).\n";
-            return finish(session, runner.run(next, "> "));
+            return finish(session, runner, runner.run(next, "> "));
         }
         std::cout << "pfand: you wake up on the street with 1€. Type help for the commands, screen to look around.\n";
-        return finish(session, runner.run(next, "> "));
+        return finish(session, runner, runner.run(next, "> "));
     }
     // Read whole before the first line runs: a folder, or a read that fails half
     // way, must not pass for a short script that succeeded. A pipe (a script made on
@@ -175,7 +179,7 @@ int runHeadless(const Options& options) {
         return 1;
     }
     std::istringstream script(text);
-    return finish(session, runner.run(script));
+    return finish(session, runner, runner.run(script));
 }
 
 }  // namespace
@@ -185,6 +189,9 @@ int main(int argc, char** argv) {
     // the autosave logs and tries again like a full disk, instead of ending the
     // process (and the game with its unsaved minute) without a word.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Output into a pipe whose reader has gone (`| head`) fails as a write error the
+    // runner sees and stops on with a save, instead of ending the process unsaved.
+    std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "save") return runSaveTool({args.begin() + 1, args.end()});
     if (args.size() == 1 && args[0] == "--version") {

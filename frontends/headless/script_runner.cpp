@@ -84,13 +84,17 @@ int ScriptRunner::run(std::istream& in, std::string_view prompt) {
 
 int ScriptRunner::run(const std::function<std::optional<std::string>()>& nextLine, std::string_view prompt) {
     while (!stopping()) {
-        out_ << prompt << std::flush;
+        // The flush also shows whether the last command's answer reached its reader.
+        if (!(out_ << prompt << std::flush)) break;
         const auto line = nextLine();
         if (!line || stopping()) break;
         execute(*line);
     }
-    return failed_ ? 1 : 0;
+    out_.flush();
+    return failed_ || outputLost() ? 1 : 0;
 }
+
+bool ScriptRunner::outputLost() const { return out_.fail(); }
 
 bool ScriptRunner::execute(std::string_view line) {
     // Only the command word is trimmed: a text argument keeps its blanks.

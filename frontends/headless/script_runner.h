@@ -44,7 +44,10 @@ public:
     // A flag that a signal handler sets: the run stops between frames once it is
     // set, as after quit (the caller then runs the session's quit hook).
     void setStopFlag(const volatile std::sig_atomic_t* flag) { stopFlag_ = flag; }
-    bool stopping() const { return quit_ || (stopFlag_ && *stopFlag_); }
+    // Also once the output cannot be written any more (its reader has gone, as
+    // `| head` does): a run nobody can follow stops rather than play on unseen.
+    bool stopping() const { return quit_ || (stopFlag_ && *stopFlag_) || outputLost(); }
+    bool outputLost() const;
     bool anyFailed() const { return failed_; }
 
 private:

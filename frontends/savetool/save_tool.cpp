@@ -13,6 +13,7 @@
 #include "persistence/save_folder_recovery.h"
 #include "persistence/save_keys.h"
 #include "platform/files.h"
+#include "platform/folder_locks.h"
 #include "platform/settings.h"
 #include "terminal_text.h"
 #include "value_argument.h"
@@ -45,8 +46,12 @@ constexpr const char* usageText =
     "  --password-stdin         reads the password from the first line of standard input\n"
     "  --password P             the password (visible to other users in the process list;\n"
     "                           prefer --password-stdin or PFAND_SAVE_PASSWORD)\n"
+    "  --wait                   set waits until a game running on the save folder ends;\n"
+    "                           without it, set refuses while one runs (status 1)\n"
     "Without either, the password is the environment variable PFAND_SAVE_PASSWORD, or\n"
-    "else the save_password setting.\n";
+    "else the save_password setting.\n"
+    "list, check and get read while a game runs, never in the middle of one of its\n"
+    "saves; decode and encode work on the named file alone.\n";
 
 struct Invocation {
     std::optional<std::string> password;
@@ -101,6 +106,10 @@ private:
                 fromStdin = true;
                 continue;
             }
+            if (option == "--wait") {
+                wait_ = true;
+                continue;
+            }
             if (option != "--password" && option != "--data-dir") {
                 usage("unknown option " + option);
                 return std::nullopt;
@@ -139,12 +148,14 @@ private:
     int list() {
         persistence::recoverSaveFolderOnce();
         const auto folder = platform::dataDir();
+        const platform::FolderReading reading(folder);
         std::error_code ec;
         std::vector<std::string> keys;
         for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
             const std::string name = entry.path().filename().string();
             std::error_code kind;
-            if (entry.is_regular_file(kind) && !platform::isReplacementLeftover(name)) keys.push_back(name);
+            if (entry.is_regular_file(kind) && !platform::isReplacementLeftover(name) && name != platform::ownerLockName)
+                keys.push_back(name);
         }
         if (ec) return problem("cannot list the save folder " + folder.string() + ": " + ec.message());
         std::sort(keys.begin(), keys.end());
@@ -170,6 +181,7 @@ private:
     // What the game would read at its next start, key by key in save order.
     int check() {
         persistence::recoverSaveFolderOnce();
+        const platform::FolderReading reading(platform::dataDir());
         int status = succeeded;
         for (const auto& row : persistence::savedKeys()) {
             const std::string key(row.key);
@@ -196,6 +208,7 @@ private:
     int get(const std::string& key) {
         if (key.empty()) return usage("a key must not be empty");
         persistence::recoverSaveFolderOnce();
+        const platform::FolderReading reading(platform::dataDir());
         const auto path = SaveStore::pathOf(key);
         const auto check = platform::checkPath(path);
         if (check.state == platform::PathState::unknown) return problem(check.error);
@@ -215,6 +228,7 @@ private:
                                                                type != persistence::typeName(row->variable))
             return usage("the game reads key \"" + key + "\" as " + std::string(persistence::typeName(row->variable)) +
                          ", not as " + type);
+        if (!ownFolder()) return fileProblem;
         persistence::recoverSaveFolderOnce();
         return write(type, value, SaveStore::pathOf(key));
     }
@@ -222,6 +236,7 @@ private:
     int setGameKey(const std::string& key, const std::string& value) {
         const auto* row = persistence::findSavedKey(key);
         if (!row) return usage("\"" + key + "\" is not a game key: give its TYPE");
+        if (!ownFolder()) return fileProblem;
         persistence::recoverSaveFolderOnce();
         return write(std::string(persistence::typeName(row->variable)), value, SaveStore::pathOf(key));
     }
@@ -285,6 +300,18 @@ private:
         return succeeded;
     }
 
+    // A write owns the save folder as the game does, so that a running game's next
+    // save cannot silently undo it. False, with the message, while a game owns it.
+    bool ownFolder() {
+        const auto folder = platform::dataDir();
+        const auto wait = wait_ ? platform::FolderOwnership::Wait::yes : platform::FolderOwnership::Wait::no;
+        // A folder that cannot be locked (read-only, not there and not to be made)
+        // is written to all the same, and the write says what is wrong.
+        if (owner_.take(folder, wait) != platform::FolderOwnership::Outcome::busy) return true;
+        problem(platform::alreadyRunning(folder) + " (quit it first, or give --wait to wait until it ends)");
+        return false;
+    }
+
     int usage(const std::string& why) {
         err_ << "pfand save: " << shown(why) << '\n' << usageText;
         return usageProblem;
@@ -299,6 +326,8 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     persistence::SaveFormat format_;
+    bool wait_ = false;
+    platform::FolderOwnership owner_;  // held by a write until the tool ends
 };
 
 }  // namespace

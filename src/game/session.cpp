@@ -38,6 +38,16 @@ Session::Session(std::filesystem::path assetsDir, ClockKind clock) : assetsDir_(
 Session::~Session() { platform::setWallClock(std::make_unique<platform::SystemWallClock>()); }
 
 std::optional<std::string> Session::start() {
+    const auto folder = platform::dataDir();
+    switch (owner_.take(folder, platform::FolderOwnership::Wait::no)) {
+        case platform::FolderOwnership::Outcome::owned: break;
+        case platform::FolderOwnership::Outcome::busy: return platform::alreadyRunning(folder);
+        case platform::FolderOwnership::Outcome::unavailable:
+            // A folder that cannot be locked cannot be saved into either: the saves
+            // say so themselves, and the game is played all the same.
+            platform::log::warning("the data folder cannot be locked for this game (" + owner_.problem() + ")");
+            break;
+    }
     platform::setAssetsDir(assetsDir_);
     if (auto problem = platform::settings().loadFile(assetsDir_ / "settings.json")) return problem;
     if (auto problem = platform::languageTables().loadFolder(assetsDir_ / "lang")) return problem;
@@ -56,7 +66,7 @@ void Session::quit() {
         for (platform::Component* component : scene->components()) {
             auto* saver = dynamic_cast<savesystem*>(component);
             // Before its start step nothing is loaded yet: saving would overwrite the save.
-            if (saver && saver->started()) saver->Save();
+            if (saver && saver->started()) saver->SaveOnQuit();
         }
     }
     persistence::SaveWorker::instance().wait();

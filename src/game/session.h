@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/folder_locks.h"
 #include "platform/frame_loop.h"
 #include "platform/localization.h"
 
@@ -22,8 +23,11 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Loads settings, language tables and the first scene: the sign-in scene,
-    // or the game scene while there is no sign-in scene. Returns what went wrong.
+    // Takes the data folder for this game (see platform::FolderOwnership), then
+    // loads settings, language tables and the first scene: the sign-in scene, or
+    // the game scene while there is no sign-in scene. Returns what went wrong,
+    // platform::alreadyRunning() when another game owns the folder: then nothing
+    // in it has been touched.
     std::optional<std::string> start();
 
     platform::FrameLoop& loop() { return *loop_; }
@@ -36,17 +40,22 @@ public:
     void runFrame();
 
     // The quit hook: every front end calls it once when the game ends (the
-    // window closed, the runner's quit, the end of a script, SIGTERM or SIGINT
+    // window closed, the runner's quit, the end of a script, SIGTERM, SIGINT or SIGHUP
     // seen by the main loop; never from a signal handler). In the game scene,
     // once its save system has started, it saves the whole state and waits until
     // the files are in place, so that a quit keeps what an autosave would have
-    // kept. Call it on the main thread, between frames; calling it again saves again.
+    // kept (not while a new game still shows its language panel: see
+    // savesystem::SaveOnQuit). Call it on the main thread, between frames;
+    // calling it again saves again.
     void quit();
 
     static constexpr int kSignInScene = 0;
     static constexpr int kGameScene = 1;
 
 private:
+    // Held for the whole run, so that no second game and no save tool's write
+    // mixes its saves with this game's.
+    platform::FolderOwnership owner_;
     std::filesystem::path assetsDir_;
     std::unique_ptr<platform::Clock> clock_;
     platform::VirtualClock* virtualClock_ = nullptr;

@@ -5,7 +5,10 @@
 #include <system_error>
 #include <thread>
 
+#include "persistence/save_folder_recovery.h"
 #include "platform/background_work.h"
+#include "platform/folder_locks.h"
+#include "platform/settings.h"
 
 namespace persistence {
 
@@ -22,6 +25,10 @@ LoadedKey readKey(const SavedKey& row) {
 }  // namespace
 
 std::vector<LoadedKey> readSavedKeys() {
+    // The recovery of an interrupted save comes first: it needs the folder's lock alone.
+    recoverSaveFolderOnce();
+    // No other program's save puts its files in place between two of these reads.
+    const platform::FolderReading reading(platform::dataDir());
     const auto& keys = savedKeys();
     std::vector<LoadedKey> results(keys.size());
     std::atomic<std::size_t> next{kFirstStartKey + 1};

@@ -19,6 +19,7 @@ struct LoadedKey {
 
 // One result per row of the key table; the first-start marker's row is not read.
 // Runs on up to std::thread::hardware_concurrency() threads; no batch may be open.
+// Holds the data folder's lock shared meanwhile, so the keys are all of one save.
 std::vector<LoadedKey> readSavedKeys();
 
 }  // namespace persistence

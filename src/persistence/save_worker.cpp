@@ -1,7 +1,9 @@
 #include "persistence/save_worker.h"
 
 #include <atomic>
+#include <memory>
 #include <string>
+#include <system_error>
 
 #include "platform/background_work.h"
 #include "platform/debug_log.h"
@@ -60,11 +62,21 @@ SaveWorker::~SaveWorker() { wait(); }
 void SaveWorker::submit(std::vector<SavedValue> values) {
     std::lock_guard lock(mutex_);
     if (thread_.joinable()) thread_.join();
-    // Registered as background work: a script's frames wait for the save to finish.
-    thread_ = std::thread([values = std::move(values), work = platform::backgroundWork().begin()]() mutable {
-        saveSnapshot(values);
-        work.end();
-    });
+    // Kept here as well as in the thread, for the save without one.
+    auto shared = std::make_shared<const std::vector<SavedValue>>(std::move(values));
+    try {
+        // Registered as background work: a script's frames wait for the save to finish.
+        thread_ = std::thread([shared, work = platform::backgroundWork().begin()]() mutable {
+            saveSnapshot(*shared);
+            work.end();
+        });
+    } catch (const std::system_error& error) {
+        // No thread to be had (the system's limit reached): this save costs the
+        // frame its time, which is better than losing it or ending the game.
+        platform::log::warning(std::string("savesystem: no thread for the autosave (") + error.what() +
+                               "); saving on this one");
+        saveSnapshot(*shared);
+    }
 }
 
 void SaveWorker::wait() {

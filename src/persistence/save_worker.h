@@ -32,7 +32,8 @@ public:
     // before the process ends, so this finds nothing to wait for.
     ~SaveWorker();
 
-    // Waits for the save in flight, then starts saving values on a worker thread.
+    // Waits for the save in flight, then starts saving values on a worker thread;
+    // when no thread can be started, saves them on the calling one before returning.
     void submit(std::vector<SavedValue> values);
     // Returns when no save is in flight; the main thread calls it before any
     // store access of its own.

@@ -49,6 +49,7 @@ void savesystem::start() {
         load();
         return;
     }
+    newGame_ = true;
     platform::show(Spracheauswählen);
     platform::hide(Main);
     platform::log::info("Gibt es nicht!");
@@ -76,6 +77,14 @@ void savesystem::Save() {
     useEncodedStore();
     lastSavedUtc = platform::wallClock().now();
     worker.submit(persistence::takeSnapshot());
+}
+
+void savesystem::SaveOnQuit() {
+    if (newGame_ && platform::isShown(Spracheauswählen)) {
+        platform::log::info("savesystem: the language of the new game is not chosen yet; nothing is saved on quit");
+        return;
+    }
+    Save();
 }
 
 void savesystem::load() {

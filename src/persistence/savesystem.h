@@ -45,6 +45,10 @@ public:
     // Takes the values of all keys now and writes them off the main thread;
     // waits first for a save still in flight.
     void Save();
+    // The save when the game ends: Save(), except while a new game still shows
+    // its language panel, so that the next start offers the panel again (the
+    // autosave saves there all the same).
+    void SaveOnQuit();
     // Reads every saved key but the first-start marker into its variable and
     // hands the language to locali; a missing key gives its type's default with a
     // warning, an unreadable one its new game's value, and its file is moved aside.
@@ -62,4 +66,5 @@ private:
 
     std::vector<std::string> keptAside_;
     std::vector<std::pair<const persistence::SavedKey*, persistence::SavedValue>> reset_;
+    bool newGame_ = false;  // the start step found no saved game
 };

@@ -38,6 +38,7 @@
 
 #include "platform/commit_journal.h"
 #include "platform/files.h"
+#include "platform/folder_locks.h"
 
 namespace platform {
 
@@ -95,8 +96,10 @@ FileDescriptor openFolder(const std::filesystem::path& folder) {
     return FileDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
+// Waits for a reader or another commit in the folder (milliseconds), up to a
+// bound that only a hung program reaches.
 FileResult lockFolder(int folder, const std::filesystem::path& path) {
-    if (int error = lock(folder, LOCK_EX | LOCK_NB)) {
+    if (int error = lockWithinBound(folder, LOCK_EX)) {
         if (error == EWOULDBLOCK) return {"cannot replace " + path.string() + ": another save into its folder is under way"};
         return failure("cannot lock the folder of", path, error);
     }
@@ -378,8 +381,11 @@ Recovery recoverInterruptedCommit(const std::filesystem::path& journalFolder) {
         if (errno == ENOENT) return {};
         return {{}, failure("cannot open the save folder", journalFolder, errno).error};
     }
-    if (int error = lock(folder.get(), LOCK_EX | LOCK_NB)) {
-        if (error == EWOULDBLOCK) return {};  // its owner is alive and will finish
+    // A reader holds the lock for a moment, a commit of a live program until it is
+    // done: either way the folder is looked at only once the lock is free.
+    if (int error = lockWithinBound(folder.get(), LOCK_EX)) {
+        if (error == EWOULDBLOCK)
+            return {{}, "another program keeps the save folder " + journalFolder.string() + " locked"};
         return {{}, failure("cannot lock the save folder", journalFolder, error).error};
     }
     return journal::recoverLocked(folder.get(), journalFolder);

@@ -88,8 +88,9 @@ private:
 //
 // The journal folder holds the commit marker of a commit of several files; it is
 // the folder of the first staged file unless given. While one process stages files
-// in a folder, others that try fail at once rather than wait; the first one to
-// enter a journal folder finishes or drops what a crashed commit left there.
+// in a folder, others that try wait for it (see folder_locks.h), and fail once the
+// bound has passed; the first one to enter a journal folder finishes or drops what
+// a crashed commit left there.
 class FileReplacements {
 public:
     explicit FileReplacements(std::filesystem::path journalFolder = {});
@@ -148,9 +149,10 @@ FileResult replaceWholeFile(const std::filesystem::path& path, std::string_view 
 // older version left behind); listings skip such names.
 bool isReplacementLeftover(std::string_view fileName);
 
-// Finishes or drops the commit a crashed process left in the journal folder. Does
-// nothing when another process is saving there right now. The result says what was
-// done (empty when nothing was left), or why recovery failed.
+// Finishes or drops the commit a crashed process left in the journal folder, once
+// no other process is saving or reading there (waiting up to the folder lock's
+// bound). The result says what was done (empty when nothing was left), or why
+// recovery failed.
 struct Recovery {
     std::string done;   // e.g. "completed an interrupted save of 69 files"
     std::string error;  // why the folder could not be recovered

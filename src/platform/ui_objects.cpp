@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 
 #include "platform/component.h"
@@ -146,7 +147,12 @@ void Button::press() const {
     }
 }
 
-void Slider::setValue(float value) { value_ = std::clamp(value, min_, std::max(min_, max_)); }
+void Slider::setValue(float value) {
+    // A NaN or infinite value (an edited save) would stay in the knob and be saved
+    // again; the knob stands at the minimum instead.
+    if (!std::isfinite(value)) value = min_;
+    value_ = std::clamp(value, min_, std::max(min_, max_));
+}
 
 void Slider::setMaximum(float maximum) {
     max_ = maximum;

@@ -143,7 +143,8 @@ private:
     static const Button* beingPressed_;
 };
 
-// The value always stays within minimum and maximum, as a slider's knob does.
+// The value always stays within minimum and maximum, as a slider's knob does;
+// a value that is not a finite number puts the knob at the minimum.
 class Slider final : public SceneObject {
 public:
     explicit Slider(std::string name) : SceneObject(std::move(name), ObjectKind::slider) {}

@@ -1,7 +1,9 @@
-// The real game saves when it ends: at quit, at the end of its script, and on
-// SIGTERM or SIGINT; so a quit within the first minute keeps a new game.
+// The real game saves when it ends: at quit, at the end of its script, on
+// SIGTERM, SIGINT or SIGHUP, and when its output is closed; so a quit within the
+// first minute keeps a new game.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -38,6 +40,9 @@ protected:
         return game.output;
     }
 
+    // A new game that has left its language panel: from here on a quit saves.
+    static constexpr const char* kChosen = "frames 2\npress Canvas/Spracheauswählen/Sprache0\n";
+
     std::int64_t savedCash() { return SaveStore::Load<std::int64_t>("Geld3.txt"); }
     bool everyKeySaved() {
         for (const auto& row : persistence::savedKeys())
@@ -49,7 +54,7 @@ protected:
 };
 
 TEST_F(QuitSave, TheEndOfAScriptSavesAndTheNextStartContinuesTheGame) {
-    runScript("frames 2\nset Stats.Geld 777\nframes 5\n");
+    runScript(std::string(kChosen) + "set Stats.Geld 777\nframes 5\n");
     EXPECT_TRUE(everyKeySaved());
     EXPECT_EQ(savedCash(), 777);
     const std::string next = runScript("frames 2\nlog\nprint Stats.Geld\n");
@@ -58,12 +63,13 @@ TEST_F(QuitSave, TheEndOfAScriptSavesAndTheNextStartContinuesTheGame) {
 }
 
 TEST_F(QuitSave, QuitSavesWhatTheGameHoldsThen) {
-    runScript("frames 2\nset Stats.Geld 778\nquit\nset Stats.Geld 1\n");
+    runScript(std::string(kChosen) + "set Stats.Geld 778\nquit\nset Stats.Geld 1\n");
     EXPECT_EQ(savedCash(), 778);
 }
 
 TEST_F(QuitSave, AStopSignalEndsTheGameWithASave) {
-    for (int signal : {SIGTERM, SIGINT}) {
+    runScript(kChosen);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         auto game = start();
         const std::string cash = std::to_string(500 + signal);
         game.send("frames 2\nset Stats.Geld " + cash + "\nprint Stats.Geld\n");
@@ -76,6 +82,7 @@ TEST_F(QuitSave, AStopSignalEndsTheGameWithASave) {
 }
 
 TEST_F(QuitSave, AStopSignalDuringALongWaitStopsBetweenFrames) {
+    runScript(kChosen);
     auto game = start();
     game.send("frames 2\nset Stats.Geld 4242\nprint Stats.Geld\nwait 100000\n");
     ASSERT_TRUE(game.waitFor("Stats.Geld = 4242")) << game.output;
@@ -84,8 +91,34 @@ TEST_F(QuitSave, AStopSignalDuringALongWaitStopsBetweenFrames) {
     EXPECT_EQ(savedCash(), 4242);
 }
 
+// `pfand --headless --script FILE | head -1`: once head has gone, the next answer
+// cannot be written. The game stops there with its save instead of dying of SIGPIPE.
+TEST_F(QuitSave, AClosedOutputStopsTheGameWithASave) {
+    runScript(kChosen);
+    std::ofstream(dir_ / "script.txt") << "frames 2\nset Stats.Geld 909\nprint Stats.Geld\nset Stats.Geld 5\nquit\n";
+    int output[2];
+    ASSERT_EQ(::pipe(output), 0);
+    ::close(output[0]);  // the reader is gone before the game writes anything
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(output[1], STDOUT_FILENO);
+        ::dup2(output[1], STDERR_FILENO);
+        const std::string data = (dir_ / "data").string(), script = (dir_ / "script.txt").string();
+        ::execl(PFAND_BINARY, PFAND_BINARY, "--headless", "--data-dir", data.c_str(), "--script", script.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(output[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(savedCash(), 909);
+}
+
 TEST_F(QuitSave, AFileSizeLimitFailsWritesButEndsNothing) {
-    runScript("frames 2\nset Stats.Geld 777\n");
+    runScript(std::string(kChosen) + "set Stats.Geld 777\n");
     ASSERT_EQ(savedCash(), 777);
     std::ofstream(dir_ / "script.txt") << "frames 2\nset Stats.Geld 5\nwait 61\nframes 2\nlog\n";
     // No file may grow at all: the game's database and its saves fail to write. Only
@@ -101,6 +134,19 @@ TEST_F(QuitSave, AFileSizeLimitFailsWritesButEndsNothing) {
     const int status = game.wait();
     EXPECT_TRUE(WIFEXITED(status)) << game.output;
     EXPECT_EQ(savedCash(), 777);
+}
+
+// Quitting on the language panel of a first start leaves no save behind, so the
+// next start offers the panel again; the autosave saves there all the same.
+TEST_F(QuitSave, AQuitOnTheLanguagePanelOfANewGameSavesNothing) {
+    const std::string first = runScript("frames 2\nset Stats.Geld 55\nlog\n");
+    EXPECT_NE(first.find("info Gibt es nicht!"), std::string::npos) << first;
+    EXPECT_FALSE(SaveStore::Exists("erst.txt"));
+    const std::string again = runScript("frames 2\nlog\nprint Canvas/Spracheauswählen\nwait 61\n");
+    EXPECT_NE(again.find("Canvas/Spracheauswählen = shown=true"), std::string::npos) << again;
+    EXPECT_TRUE(everyKeySaved());
+    const std::string continued = runScript("frames 2\nlog\n");
+    EXPECT_NE(continued.find("info Jo Exsistiert!"), std::string::npos) << continued;
 }
 
 // What the save leaves out (the ceilings, the tier, the lasting shop items, the

@@ -84,7 +84,7 @@ TEST_F(Installed, TheGameFindsItsDataBesideItselfReachesTheGameAndSaves) {
 
     const fs::path saves = root_ / "saves";
     const Ran played = run({game().string(), "--headless", "--data-dir", saves.string()},
-                           "frames 2\nprint Stats.Geld\nscreen\nquit\n");
+                           "frames 2\npress Canvas/Spracheauswählen/Sprache0\nprint Stats.Geld\nscreen\nquit\n");
     ASSERT_EQ(played.status, 0) << played.output;
     EXPECT_NE(played.output.find("Stats.Geld = 1"), std::string::npos) << played.output;
     EXPECT_EQ(played.output.find("error"), std::string::npos) << played.output;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "persistence/temp_save_folder.h"
 #include "platform/debug_log.h"
 #include "platform/files.h"
+#include "platform/folder_locks.h"
 #include "support/full_disk.h"
 
 namespace {
@@ -166,8 +168,31 @@ TEST_F(SaveHardeningTest, ABatchInWhichASaveFailedChangesNothingAndSaysWhichKeys
         EXPECT_FALSE(platform::isReplacementLeftover(entry.path().filename().string())) << entry.path();
 }
 
+// A reader of the folder, or another program's save, holds its lock for a moment:
+// the save waits for it (the save on quit, too) instead of being lost.
+TEST_F(SaveHardeningTest, ABatchWaitsForTheFolderWhileAnotherHoldsItsLock) {
+    ASSERT_TRUE(SaveStore::Save("Geld3.txt", std::int64_t{1}));
+    for (const int held : {LOCK_SH, LOCK_EX}) {
+        platform::FileDescriptor other(::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY));
+        ASSERT_EQ(::flock(other.get(), held | LOCK_NB), 0);
+        std::thread release([&other] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            other.close();
+        });
+        SaveStore::Batch batch;
+        const bool saved = SaveStore::Save("Geld3.txt", std::int64_t{2}) && SaveStore::Save("Etagen", std::int32_t{2});
+        const bool committed = batch.commit();
+        release.join();
+        EXPECT_TRUE(saved && committed) << errors();
+        EXPECT_EQ(SaveStore::Load<std::int64_t>("Geld3.txt"), 2);
+        ASSERT_TRUE(SaveStore::Save("Geld3.txt", std::int64_t{1}));
+    }
+}
+
+// Only a lock that a hung program keeps past the bound ends the wait.
 TEST_F(SaveHardeningTest, ABatchThatFindsTheFolderBusyReportsFailure) {
     ASSERT_TRUE(SaveStore::Save("Geld3.txt", std::int64_t{1}));
+    platform::setFolderLockBound(std::chrono::milliseconds(50));
     // Another process in the middle of its own save holds the folder's lock.
     platform::FileDescriptor other(::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY));
     ASSERT_EQ(::flock(other.get(), LOCK_EX | LOCK_NB), 0);

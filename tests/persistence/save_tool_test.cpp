@@ -6,13 +6,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "persistence/other_user.h"
 #include "persistence/save_file_codec.h"
 #include "persistence/temp_save_folder.h"
 #include "platform/files.h"
+#include "platform/folder_locks.h"
 #include "save_tool.h"
 
 namespace {
@@ -214,7 +218,9 @@ TEST_F(SaveToolTest, AFailedSetLeavesNoFolderBehind) {
     const auto result = run({"set", "a/", "text", "x"});
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("does not name a file"), std::string::npos) << result.err;
-    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+    // Only the lock that the write took on the folder, as every write does.
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        EXPECT_EQ(entry.path().filename(), platform::ownerLockName);
 }
 
 TEST_F(SaveToolTest, AFileSizeLimitIsReportedNotFatal) {
@@ -243,4 +249,36 @@ TEST_F(SaveToolTest, AFileSizeLimitIsReportedNotFatal) {
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(message.find("File too large"), std::string::npos) << message;
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "Name"));
+}
+
+// While a game owns the save folder its next save would silently undo a write, so
+// the tool refuses to write (or, with --wait, waits for the game to end); reading
+// goes on meanwhile.
+TEST_F(SaveToolTest, WritesWaitForOrRefuseAGameThatOwnsTheFolderAndReadsGoOn) {
+    ASSERT_EQ(run({"set", "Geld3.txt", "5"}).status, 0);
+    platform::FolderOwnership game;
+    ASSERT_EQ(game.take(folder.path(), platform::FolderOwnership::Wait::no), platform::FolderOwnership::Outcome::owned);
+    for (const auto& args : std::vector<std::vector<std::string>>{{"set", "Geld3.txt", "6"}, {"set", "Geld3.txt", "long", "6"}}) {
+        const auto refused = run(args);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_NE(refused.err.find(platform::alreadyRunning(folder.path())), std::string::npos) << refused.err;
+    }
+    EXPECT_EQ(run({"get", "Geld3.txt"}).out, "5\n");
+    EXPECT_NE(run({"check"}).out.find("Geld3.txt\tlong\t5\n"), std::string::npos);
+    EXPECT_EQ(run({"list"}).out, "Geld3.txt\t5\n");
+
+    std::atomic<bool> released{false};
+    std::atomic<bool> doneBeforeRelease{false};
+    ToolRun waited{};
+    std::thread tool([&] {
+        waited = run({"--wait", "set", "Geld3.txt", "7"});
+        doneBeforeRelease = !released;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    released = true;
+    game.release();
+    tool.join();
+    EXPECT_EQ(waited.status, 0) << waited.err;
+    EXPECT_FALSE(doneBeforeRelease);
+    EXPECT_EQ(SaveStore::Load<std::int64_t>("Geld3.txt"), 7);
 }

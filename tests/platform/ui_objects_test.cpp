@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 TEST(InputField, LimitCountsCharactersNotBytes) {
@@ -28,6 +30,17 @@ TEST(Slider, ValueStaysWithinItsRange) {
     slider.setValue(80);
     slider.setMaximum(0);  // a smaller maximum pulls the value down
     EXPECT_EQ(slider.value(), 0);
+}
+
+TEST(Slider, ANumberThatIsNotFiniteTakesTheMinimum) {
+    for (float odd : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                      -std::numeric_limits<float>::infinity()}) {
+        platform::Slider slider("S");
+        slider.setMinimum(0.1f);
+        slider.setValue(0.5f);
+        slider.setValue(odd);
+        EXPECT_EQ(slider.value(), 0.1f) << odd;
+    }
 }
 
 TEST(SceneObject, IsActiveOnlyWhenItAndEveryParentAreShown) {

@@ -2,6 +2,8 @@
 // then the slider drives the volume; the music button always restarts the music.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "services/MusicScript.h"
 #include "support/scene_fixture.h"
 
@@ -39,6 +41,16 @@ TEST_F(Music, ANewGameIsSilentUntilTheSliderMovesThenFollowsItInTheSameFrame) {
     frames(1);
     EXPECT_FLOAT_EQ(MusicScript::Musiklaut, 0.8f);
     EXPECT_FLOAT_EQ(player().volume(), 0.8f);
+}
+
+// A volume edited into the save as NaN plays silent and is saved as the minimum.
+TEST_F(Music, AStoredVolumeThatIsNotANumberStartsAtTheSlidersMinimum) {
+    MusicScript::Musiklaut = std::numeric_limits<float>::quiet_NaN();
+    loadMusicScene();
+    frames(1);
+    EXPECT_FLOAT_EQ(slider("Canvas/Lautstaerke").value(), 0.0f);
+    EXPECT_FLOAT_EQ(MusicScript::Musiklaut, 0.0f);
+    EXPECT_FLOAT_EQ(player().volume(), 0.0f);
 }
 
 TEST_F(Music, MutingLeavesTheVolumeAndTheSliderAlone) {
