@@ -51,7 +51,9 @@ TEST(Toasts, AGainFloatsUpFromTheButtonBeingPressed) {
                                }});
     Poster poster;
     poster.attach(job, type, nullptr);
-    job.addBinding({platform::Binding::Action::call, &poster, 0});
+    platform::Binding work;
+    work.component = &poster;
+    job.addBinding(work);
     job.press();
     channel.floatUp("float.xp", "float.xp", {std::int64_t{2}});  // no press: from nowhere
     const auto floats = channel.floatsAfter(0);
