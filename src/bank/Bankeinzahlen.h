@@ -3,13 +3,14 @@
 // bank, as long as the balance stays within the deposit cap.
 #include <cstdint>
 
+#include "bank/interest_rates.h"
 #include "platform/component_type.h"
 #include "platform/live_text.h"
 
 class Bankeinzahlen final : public platform::Component {
 public:
     // Deposits stop here; only interest carries the balance further.
-    static constexpr std::int64_t kDepositCap = 1'000'000;
+    static constexpr std::int64_t kDepositCap = bank::kDepositCap;
 
     platform::Slider* Einzahlenslider = nullptr;
     std::int64_t Einzahlungsbetrag = 0;

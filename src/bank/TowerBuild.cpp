@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "bank/tower_floors.h"
 #include "core/money_math.h"
 #include "core/Stats.h"
 #include "core/number_text.h"
@@ -11,29 +12,8 @@
 #include "platform/ui_handles.h"
 
 namespace {
-// Price bands by floors owned, closed at their upper end: the 21st floor still
-// costs what the first twenty did. Only the first two bands write a log line.
-struct FloorBand {
-    std::int32_t upTo;
-    std::int64_t price;
-    const char* logLine;
-};
-constexpr std::array<FloorBand, 5> kFloorBands{{
-    {20, 1'000'000, "ApfelEtage"},
-    {40, 1'500'000, "ApfelEtage22"},
-    {60, 2'000'000, nullptr},
-    {80, 2'500'000, nullptr},
-    {100, 3'000'000, nullptr},
-}};
-
 // Caption bands are a floor ahead of the price bands: 0..19, 20..39, and so on.
 constexpr std::int32_t kFloorsPerCaption = 20;
-
-std::optional<FloorBand> priceBand(std::int32_t floors) {
-    for (const FloorBand& band : kFloorBands)
-        if (floors <= band.upTo) return band;
-    return std::nullopt;
-}
 }  // namespace
 
 void TowerBuild::describe(platform::Describer<TowerBuild>& d) {
@@ -125,7 +105,7 @@ void TowerBuild::Fertigknopf() {
 
 // The button stops at 100 floors; a direct call at 100 still sells the 101st.
 void TowerBuild::Kaufen() {
-    const std::optional<FloorBand> band = priceBand(Etagenanzahl);
+    const std::optional<bank::FloorBand> band = bank::floorPriceBand(Etagenanzahl);
     if (!band) return;
     if (Stats::Geld < band->price) {
         core::tellShortOf(band->price, Stats::Geld);

@@ -4,13 +4,14 @@
 #include <array>
 #include <cstdint>
 
+#include "bank/tower_floors.h"
 #include "platform/component_type.h"
 
 class TowerBuild final : public platform::Component {
 public:
-    static constexpr double kPeriodSeconds = 60.0;
-    static constexpr std::int32_t kIncomePerFloor = 40'000;
-    static constexpr std::int32_t kMaxFloors = 100;
+    static constexpr double kPeriodSeconds = bank::kTowerPeriodSeconds;
+    static constexpr std::int32_t kIncomePerFloor = bank::kIncomePerFloor;
+    static constexpr std::int32_t kMaxFloors = bank::kMaxFloors;
     static constexpr int kNameLimit = 35;
 
     static inline platform::Text Name;

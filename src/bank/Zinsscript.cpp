@@ -1,38 +1,16 @@
 #include "bank/Zinsscript.h"
 
-#include <array>
 #include <cmath>
-#include <limits>
 
+#include "bank/interest_rates.h"
 #include "core/money_math.h"
 #include "core/Stats.h"
 #include "core/number_text.h"
 #include "platform/debug_log.h"
 #include "platform/ui_handles.h"
 
-namespace {
-constexpr int kTiers = 3;
-
-// Balance bands, closed at their upper end; the first also holds a balance of
-// zero or below. Tiers 0 and 1 pay more in the second band than in the first.
-struct RateBand {
-    std::int64_t upTo;
-    std::array<double, kTiers> rateByTier;
-};
-constexpr std::array<RateBand, 5> kRateTable{{
-    {10'000, {0.05, 0.07, 0.2}},
-    {100'000, {0.06, 0.08, 0.15}},
-    {1'000'000, {0.04, 0.045, 0.08}},
-    {10'000'000, {0.0, 0.01, 0.03}},
-    {std::numeric_limits<std::int64_t>::max(), {0.0, 0.0, 0.0}},
-}};
-}  // namespace
-
 std::optional<double> Zinsscript::rateFor(std::int64_t tier, std::int64_t balance) {
-    if (tier < 0 || tier >= kTiers) return std::nullopt;
-    for (const RateBand& band : kRateTable)
-        if (balance <= band.upTo) return band.rateByTier[static_cast<std::size_t>(tier)];
-    return std::nullopt;  // not reached: the last band holds every balance
+    return bank::interestRate(tier, balance);
 }
 
 void Zinsscript::describe(platform::Describer<Zinsscript>& d) {

@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <optional>
 
+#include "bank/interest_rates.h"
 #include "platform/component_type.h"
 
 class Zinsscript final : public platform::Component {
 public:
-    static constexpr double kPeriodSeconds = 150.0;
+    static constexpr double kPeriodSeconds = bank::kInterestPeriodSeconds;
 
     double Zins = 0;
     double ZinsGeld = 0;

@@ -3,6 +3,7 @@
 #include "core/Stats.h"
 #include "core/levelmanager.h"
 #include "core/number_text.h"
+#include "core/quick_cash.h"
 #include "core/saturating.h"
 #include "core/wrapping.h"
 #include "platform/debug_log.h"
@@ -69,7 +70,7 @@ void Aktionxy::Klicklevel() {
     platform::log::info(core::integerText(bekommenxp));
 }
 
-void Aktionxy::Geldmehr() { core::addSaturating(Stats::Geld, 20); }
+void Aktionxy::Geldmehr() { core::addSaturating(Stats::Geld, core::kGeldmehrCash); }
 
 void Aktionxy::Discord() {
     if (communityLink_.empty()) {

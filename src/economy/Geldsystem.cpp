@@ -6,6 +6,7 @@
 #include "core/levelmanager.h"
 #include "core/saturating.h"
 #include "core/wrapping.h"
+#include "economy/job_pay.h"
 #include "platform/toasts.h"
 #include "platform/ui_handles.h"
 
@@ -13,14 +14,14 @@ namespace {
 
 // A job checks nothing: working on an empty stomach drives the vitals below
 // zero, and the status step turns that into lost life.
-void work(std::int64_t cash, std::int32_t cost, float experience) {
-    core::addSaturating(Stats::Geld, cash);
-    core::addTo(Stats::MomentanesHunger, -cost);
-    core::addTo(Stats::MomentaneEnergy, -cost);
-    levelmanager::XP += experience;
+void work(const economy::JobPay& job) {
+    core::addSaturating(Stats::Geld, job.cash);
+    core::addTo(Stats::MomentanesHunger, -job.cost);
+    core::addTo(Stats::MomentaneEnergy, -job.cost);
+    levelmanager::XP += job.experience;
     // What the press earned rises from its button.
-    platform::floatGain("float.money", "float.money", {cash});
-    platform::floatGain("float.xp", "float.xp", {static_cast<std::int64_t>(experience)});
+    platform::floatGain("float.money", "float.money", {job.cash});
+    platform::floatGain("float.xp", "float.xp", {static_cast<std::int64_t>(job.experience)});
 }
 
 void open(platform::Button* knopf, platform::Panel* levelNotice, platform::Panel* caption) {
@@ -53,9 +54,9 @@ void Geldsystem::describe(platform::Describer<Geldsystem>& d) {
 // Opening is repeated in every qualifying frame; nothing closes a job again.
 void Geldsystem::update() {
     announceOpenedJobs();
-    if (levelmanager::Level >= 5) ZeitungsverteilerAktivierer();
-    if (levelmanager::Level >= 10) PostboteAktivierer();
-    if (levelmanager::Level >= 20) PacketAktivierer();
+    if (levelmanager::Level >= economy::kZeitungsverteiler.openFromLevel) ZeitungsverteilerAktivierer();
+    if (levelmanager::Level >= economy::kPostbote.openFromLevel) PostboteAktivierer();
+    if (levelmanager::Level >= economy::kPaketbote.openFromLevel) PacketAktivierer();
 }
 
 // A job reached in play gets a toast; one a loaded save already had does not.
@@ -65,18 +66,18 @@ void Geldsystem::announceOpenedJobs() {
         const char* name;
         const char* picture;
         platform::Rising& opened;
-    } jobs[] = {{5, "jobs.zeitung", "job_newspaper", newspaperOpened_},
-                {10, "jobs.postbote", "job_postman", postmanOpened_},
-                {20, "jobs.paket", "job_parcels", parcelsOpened_}};
+    } jobs[] = {{economy::kZeitungsverteiler.openFromLevel, "jobs.zeitung", "job_newspaper", newspaperOpened_},
+                {economy::kPostbote.openFromLevel, "jobs.postbote", "job_postman", postmanOpened_},
+                {economy::kPaketbote.openFromLevel, "jobs.paket", "job_parcels", parcelsOpened_}};
     for (const auto& job : jobs)
         if (job.opened(levelmanager::Level >= job.level))
             platform::toast(platform::ToastKind::unlock, "toast.job_open", {platform::TextArg::key(job.name)}, job.picture);
 }
 
-void Geldsystem::Flaschensammler() { work(10, 5, 2); }
-void Geldsystem::Zeitungsverteiler() { work(30, 6, 3); }
-void Geldsystem::Postbote() { work(100, 7, 5); }
-void Geldsystem::Paketbote() { work(250, 8, 10); }
+void Geldsystem::Flaschensammler() { work(economy::kFlaschensammler); }
+void Geldsystem::Zeitungsverteiler() { work(economy::kZeitungsverteiler); }
+void Geldsystem::Postbote() { work(economy::kPostbote); }
+void Geldsystem::Paketbote() { work(economy::kPaketbote); }
 
 void Geldsystem::ZeitungsverteilerAktivierer() { open(ZeitungsKnopf, BraucheLevel5text, Zeitungstext); }
 void Geldsystem::PostboteAktivierer() { open(PostboteKnopf, BraucheLevel10text, Postbotetext); }

@@ -3,6 +3,7 @@
 #include "core/Stats.h"
 #include "core/saturating.h"
 #include "core/number_text.h"
+#include "items/cash_rewards.h"
 #include "platform/toasts.h"
 #include "platform/ui_handles.h"
 
@@ -80,19 +81,19 @@ void ClosedBetaEvent::HoboKopf2() {
 }
 
 void ClosedBetaEvent::NOADErsterreward() {
-    core::addSaturating(Stats::Geld, 5'000);
+    core::addSaturating(Stats::Geld, items::kErsterRewardCash);
     platform::hide(ErsterColllect2);
     platform::hide(ErsterColllectAD2);
     Ersterrewardgenommen = true;
-    tellRewardTaken(5'000);
+    tellRewardTaken(items::kErsterRewardCash);
 }
 
 void ClosedBetaEvent::NOADZweiterreward() {
-    core::addSaturating(Stats::Geld, 10'000);
+    core::addSaturating(Stats::Geld, items::kZweiterRewardCash);
     platform::hide(ZweiterColllect2);
     platform::hide(ZweiterColllectAD2);
     Zweiterrewardgenommen = true;
-    tellRewardTaken(10'000);
+    tellRewardTaken(items::kZweiterRewardCash);
 }
 
 // The third offer only closes; it grants nothing.

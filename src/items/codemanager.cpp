@@ -2,6 +2,7 @@
 
 #include "core/Stats.h"
 #include "core/saturating.h"
+#include "items/cash_rewards.h"
 #include "platform/debug_log.h"
 #include "platform/settings.h"
 #include "platform/toasts.h"
@@ -55,9 +56,9 @@ void codemanager::klick() {
         accepted = true;
     }
     if (matches(greetingbag_) && Greetingbagerstmal) {
-        core::addSaturating(Stats::Geld, 100);
+        core::addSaturating(Stats::Geld, items::kGreetingbagCash);
         Greetingbagerstmal = false;
-        platform::toast(platform::ToastKind::success, "toast.code_cash", {std::int64_t{100}}, "icon_codes");
+        platform::toast(platform::ToastKind::success, "toast.code_cash", {items::kGreetingbagCash}, "icon_codes");
         accepted = true;
     }
     // The flag goes whether or not the service takes the unlock (signed out, say).
