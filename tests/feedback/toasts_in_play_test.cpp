@@ -166,7 +166,7 @@ const std::vector<Case>& cases() {
              t.the<Adssystem>().onAdvertEnded("EventSkip1", platform::AdvertResult::skipped);
              t.the<Adssystem>().onAdvertEnded("EventSkip1", platform::AdvertResult::failed);
          },
-         {"success: Advert watched: your account is one interest tier up", "success: Reward collected: +10,000" + nbsp + "€",
+         {"success: Advert watched: your account moves up one interest tier", "success: Reward collected: +10,000" + nbsp + "€",
           "refused: Advert skipped: no reward", "failure: The advert could not be shown: no reward"}},
         {"a failed save and the next good one",
          [](ToastsInPlay& t) {
@@ -176,7 +176,7 @@ const std::vector<Case>& cases() {
              EXPECT_TRUE(persistence::saveSnapshot(persistence::takeSnapshot()));
              t.frames(1);
          },
-         {"failure: The game could not be saved – it tries again every minute", "success: Saved again: your progress is safe"}},
+         {"failure: The game could not be saved – it will try again every minute", "success: Saved again: your progress is safe"}},
     };
     return all;
 }
