@@ -21,9 +21,9 @@ constexpr float kFloatLine = 28;    // between gains of one press
 
 float ageOf(platform::Duration now, platform::Duration posted) { return Seconds(now - posted).count(); }
 
-// Fully shown in the middle, fading in and out at the ends.
+// Whole from the start (it slides in), fading out at the end: a card half
+// seen through would mix its text with the row behind it.
 float toastOpacity(float age) {
-    if (age < kToastIn) return 0.4f + 0.6f * std::max(0.0f, age / kToastIn);
     const float left = kToastIn + kToastStays + kToastOut - age;
     return std::clamp(left / kToastOut, 0.0f, 1.0f);
 }

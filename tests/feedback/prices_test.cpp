@@ -1,7 +1,8 @@
 // The prices the scene declares for its rows are the prices the operations
 // ask: for every priced object of the shipped game scene, a press one euro
 // short of it is refused and a press with it pays it. (The window dims a row
-// by the declared price alone; this keeps the two from drifting apart.)
+// by the declared price alone; this keeps the two from drifting apart.) The
+// bank's buttons look unavailable while their slider holds nothing.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -15,14 +16,22 @@
 
 namespace {
 
-// Every object of the shipped game scene with a price, by path.
+// Whether a price is paid from a process-wide balance (cash, bank balance),
+// rather than the amount a slider holds ("nothing to move" for the bank's buttons).
+bool paidFromABalance(const platform::Price& price) {
+    const auto dot = price.from.find('.');
+    const platform::ComponentType* type = game::components().find(price.from.substr(0, dot));
+    return type && type->value(price.from.substr(dot + 1));
+}
+
+// Every object of the shipped game scene priced from a balance, by path.
 const std::vector<std::string>& pricedPaths() {
     static const std::vector<std::string> paths = [] {
         std::vector<std::string> found;
         auto result = platform::loadSceneFile(std::filesystem::path(PFAND_TEST_ASSETS_DIR) / "scenes" / "game.json", game::components());
         if (result.scene)
             result.scene->forEachObject([&found](platform::SceneObject& object) {
-                if (object.price) found.push_back(object.path());
+                if (object.price && paidFromABalance(*object.price)) found.push_back(object.path());
             });
         return found;
     }();
@@ -69,7 +78,7 @@ protected:
     }
 };
 
-TEST(DeclaredPrices, TheShopsDealerBankAndTowerDeclareTheirs) { EXPECT_GE(pricedPaths().size(), 29u); }
+TEST(DeclaredPrices, TheShopsDealerBankAndTowerDeclareTheirs) { EXPECT_GE(pricedPaths().size(), 27u); }
 
 TEST_P(DeclaredPrice, AskedByTheOperationAndNotAEuroLess) {
     const std::string path = pricedPaths().at(GetParam());
@@ -99,5 +108,29 @@ INSTANTIATE_TEST_SUITE_P(ShippedScene, DeclaredPrice, ::testing::Range<std::size
                              for (char ch : pricedPaths()[param.param]) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              return name;
                          });
+
+}  // namespace
+
+namespace {
+
+class NothingToMove : public testing_support::SceneFixture {};
+
+TEST_F(NothingToMove, TheBanksButtonsAreShortWhileTheirAmountIsZero) {
+    loadGameScene();
+    frames(1);
+    chooseFirstLanguage();
+    Stats::Geld = 500;
+    Stats::BankGeld = 300;
+    object("Canvas/Main").hide();
+    object("Canvas/Bankscreen").show();
+    frames(2);
+    EXPECT_GT(object("Canvas/Bankscreen/Einzahlen").price->missing(), 0);
+    EXPECT_GT(object("Canvas/Bankscreen/Auszahlen").price->missing(), 0);
+    slider("Canvas/Bankscreen/Einzahlenslider").setValue(200);
+    slider("Canvas/Bankscreen/Auszahlenslider").setValue(100);
+    frames(1);
+    EXPECT_EQ(object("Canvas/Bankscreen/Einzahlen").price->missing(), 0);
+    EXPECT_EQ(object("Canvas/Bankscreen/Auszahlen").price->missing(), 0);
+}
 
 }  // namespace
