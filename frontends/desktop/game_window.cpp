@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+
+#include "platform/file_drop.h"
 
 #include "platform/main_thread.h"
 
@@ -111,6 +114,11 @@ void GameWindow::pollEvents() {
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
             event.window.windowID == SDL_GetWindowID(window_))
             closeRequested_ = true;
+        if (event.type == SDL_DROPFILE && event.drop.file) {
+            // The game takes it (the saved-game screen imports a dropped save) or lets it be.
+            platform::dropFile(std::filesystem::path(event.drop.file));
+            SDL_free(event.drop.file);
+        }
     }
 }
 

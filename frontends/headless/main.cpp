@@ -44,7 +44,8 @@ int usage(const std::string& problem) {
               << "       pfand --write-music FILE\n"
               << "       pfand --version\n"
               << "       pfand save [--data-dir DIR] [--password-stdin] list | get KEY | set KEY TYPE VALUE |"
-                 " decode FILE | encode TYPE VALUE FILE\n"
+                 " decode FILE | encode TYPE VALUE FILE |\n"
+              << "                  backups | restore NAME | export FILE | import FILE\n"
               << "       (pfand save help lists its options)\n";
     return 2;
 }

@@ -11,6 +11,7 @@
 #include "persistence/save_worker.h"
 #include "platform/background_work.h"
 #include "platform/settings.h"
+#include "platform/file_drop.h"
 #include "platform/input_rule.h"
 #include "platform/wall_clock.h"
 #include "service_state.h"
@@ -124,6 +125,7 @@ void ScriptRunner::dispatch(std::string_view command, std::string_view rest) {
     if (command == "press") return press(rest);
     if (command == "slide") return slide(rest);
     if (command == "type") return type(rest);
+    if (command == "drop") return drop(trim(rest));
     if (command == "frames") return frames(rest);
     if (command == "wait") return wait(rest);
     if (command == "away") return away(trim(rest));
@@ -268,6 +270,12 @@ void ScriptRunner::type(std::string_view rest) {
     if (object.kind() != platform::ObjectKind::input) throw Failure{"\"" + std::string(name) + "\" is not an input field"};
     requireInput(object, name, platform::topmostActiveModal(currentScene()));
     static_cast<platform::InputField&>(object).type(text);
+}
+
+// As the window does with a file dropped on it.
+void ScriptRunner::drop(std::string_view file) {
+    if (file.empty()) throw Failure{"drop takes a file name"};
+    if (!platform::dropFile(std::filesystem::path(std::string(file)))) throw Failure{"nothing in this scene takes dropped files"};
 }
 
 void ScriptRunner::runFrames(std::uint64_t count) {
@@ -415,6 +423,7 @@ void ScriptRunner::help() {
             "  press PATH | Class.op [arg]   press a button\n"
             "  slide PATH VALUE         move a slider\n"
             "  type PATH TEXT           type into an input field\n"
+            "  drop FILE                drop a file on the game, as on its window\n"
             "    (only active objects take input, buttons only when pressable, and while\n"
             "     a modal object is shown only the objects inside the topmost one)\n"
             "  frames N | wait SECONDS  let time pass (frames of 1/60 s; at most "

@@ -60,6 +60,7 @@ private:
     void press(std::string_view rest);
     void slide(std::string_view rest);
     void type(std::string_view rest);
+    void drop(std::string_view file);
     void frames(std::string_view rest);
     void wait(std::string_view rest);
     void away(std::string_view rest);

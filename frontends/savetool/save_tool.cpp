@@ -8,6 +8,8 @@
 #include <system_error>
 
 #include "persistence/SaveStore.h"
+#include "persistence/backups.h"
+#include "persistence/game_transfer.h"
 #include "persistence/json_reader.h"
 #include "persistence/save_file_io.h"
 #include "persistence/save_folder_recovery.h"
@@ -39,6 +41,14 @@ constexpr const char* usageText =
     "                           left out for a game key, and must be its type\n"
     "  decode FILE              the JSON text inside FILE\n"
     "  encode TYPE VALUE FILE   writes VALUE to FILE in the encoded form\n"
+    "  backups                  the backups of the whole game, newest first: name, time\n"
+    "                           (UTC), level and cash\n"
+    "  restore NAME             puts the game of backup NAME in place of the saved one\n"
+    "  export FILE              writes the whole saved game into FILE, a save bundle\n"
+    "  import FILE              puts the game of the save bundle FILE in place of the\n"
+    "                           saved one\n"
+    "restore and import first keep the saved game as a backup, then replace every key\n"
+    "at once: after a crash the folder holds the one game or the other, whole.\n"
     "TYPE is bool, int, long, float or text; a text VALUE is taken as it is, and --null\n"
     "in its place saves a missing text (JSON null).\n"
     "OPTIONS, only before COMMAND:\n"
@@ -46,12 +56,13 @@ constexpr const char* usageText =
     "  --password-stdin         reads the password from the first line of standard input\n"
     "  --password P             the password (visible to other users in the process list;\n"
     "                           prefer --password-stdin or PFAND_SAVE_PASSWORD)\n"
-    "  --wait                   set waits until a game running on the save folder ends;\n"
-    "                           without it, set refuses while one runs (status 1)\n"
+    "  --wait                   set, restore and import wait until a game running on the\n"
+    "                           save folder ends; without it, they refuse while one runs\n"
+    "                           (status 1)\n"
     "Without either, the password is the environment variable PFAND_SAVE_PASSWORD, or\n"
     "else the save_password setting.\n"
-    "list, check and get read while a game runs, never in the middle of one of its\n"
-    "saves; decode and encode work on the named file alone.\n";
+    "list, check, get and export read while a game runs, never in the middle of one of\n"
+    "its saves; decode and encode work on the named file alone.\n";
 
 struct Invocation {
     std::optional<std::string> password;
@@ -90,6 +101,10 @@ public:
         if (command == "set" && w.size() == 4) return set(w[1], w[2], w[3]);
         if (command == "decode" && w.size() == 2) return decode(w[1]);
         if (command == "encode" && w.size() == 4) return encode(w[1], w[2], w[3]);
+        if (command == "backups" && w.size() == 1) return backups();
+        if (command == "restore" && w.size() == 2) return restore(w[1]);
+        if (command == "export" && w.size() == 2) return exportGame(w[1]);
+        if (command == "import" && w.size() == 2) return importGame(w[1]);
         return usage("unknown command or wrong number of arguments: " + command);
     }
 
@@ -267,6 +282,71 @@ private:
 
     int encode(const std::string& type, const std::string& value, const std::string& file) {
         return write(type, value, file);
+    }
+
+    int backups() {
+        for (const auto& backup : persistence::listBackups()) {
+            const auto read = persistence::readBackup(backup.name);
+            out_ << shown(backup.name) << '\t' << persistence::utcTimeText(backup.takenAt);
+            if (read.bundle) out_ << "\tlevel " << read.bundle->level() << "\tcash " << read.bundle->cash() << "\n";
+            else out_ << "\tdamaged: " << shown(read.problem) << '\n';
+        }
+        return succeeded;
+    }
+
+    int restore(std::string name) {
+        // The name as listed, or without its ".json".
+        if (!name.ends_with(".json") && !platform::pathExists(persistence::backupsFolder() / name)) name += ".json";
+        auto read = persistence::readBackup(name);
+        if (!read.bundle) return problem("backup " + name + " cannot be restored, nothing was changed: " + read.problem);
+        return replaceWith(*read.bundle, "backup " + name);
+    }
+
+    int importGame(const std::string& file) {
+        auto read = persistence::readBundleFile(file);
+        if (!read.bundle) return problem("cannot import, nothing was changed: " + read.problem);
+        return replaceWith(*read.bundle, file);
+    }
+
+    int exportGame(const std::string& file) {
+        useStore();
+        // Never in the middle of a running game's save.
+        persistence::recoverSaveFolderOnce();
+        const auto game = [] {
+            const platform::FolderReading reading(platform::dataDir());
+            return persistence::savedGameOnDisk();
+        }();
+        if (!game.found) return problem("there is no saved game in " + platform::dataDir().string());
+        warnUnreadable(game, "the export holds the value the game would start from instead");
+        const auto bundle = persistence::writeBundle(game.values, persistence::secondsNow());
+        if (!bundle.text) return problem("cannot export: " + bundle.problem);
+        if (auto written = platform::replaceWholeFile(file, *bundle.text); !written.ok()) return problem(written.error);
+        out_ << "exported the saved game to " << shown(file) << '\n';
+        return succeeded;
+    }
+
+    // The game there now is kept as a backup, then every key takes the bundle's value.
+    int replaceWith(const persistence::SaveBundle& bundle, const std::string& from) {
+        if (!ownFolder()) return fileProblem;
+        useStore();
+        const auto game = persistence::savedGameOnDisk();
+        warnUnreadable(game, "the backup of the game there now holds the value the game would start from instead");
+        const auto replaced = persistence::replaceSavedGame(bundle, game.found ? &game.values : nullptr, persistence::secondsNow());
+        if (!replaced.done) return problem("nothing was changed: " + replaced.problem);
+        out_ << "loaded " << shown(from) << " (saved " << persistence::utcTimeText(bundle.savedAt) << ", level "
+             << bundle.level() << ", cash " << bundle.cash() << ")\n";
+        if (replaced.keptAs) out_ << "the game it replaced was kept as backup " << shown(*replaced.keptAs) << '\n';
+        return succeeded;
+    }
+
+    void warnUnreadable(const persistence::SavedGame& game, const std::string& instead) {
+        for (const auto& key : game.unreadable) err_ << "pfand save: " << shown(key) << "; " << instead << '\n';
+    }
+
+    // The store reads and writes the whole game as the game does.
+    void useStore() {
+        SaveStore::setEncoding(true);
+        SaveStore::setPassword(format_.password);
     }
 
     // The file's JSON text, checked as the game's load checks it.

@@ -22,6 +22,9 @@
 #include "items/ClosedBetaEvent.h"
 #include "items/Inventorymanage.h"
 #include "items/codemanager.h"
+#include "persistence/BackupRow.h"
+#include "persistence/SaveGameMessage.h"
+#include "persistence/SaveGameScreen.h"
 #include "persistence/savesystem.h"
 #include "persistence/spaeterstart.h"
 #include "platform/localization_component.h"
@@ -78,6 +81,9 @@ platform::ComponentRegistry buildRegistry() {
     // Persistence
     PFAND_COMPONENT(savesystem);
     PFAND_COMPONENT(spaeterstart);
+    PFAND_COMPONENT(SaveGameScreen);
+    PFAND_COMPONENT(BackupRow);
+    PFAND_COMPONENT(SaveGameMessage);
     // Services
     PFAND_COMPONENT(PlayGamesController);
     PFAND_COMPONENT(MusicScript);

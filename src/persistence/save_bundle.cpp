@@ -93,7 +93,14 @@ ValueCheck valueOfType(const SavedVariable& variable, const nlohmann::json& json
     }
 }
 
-BundleRead refuse(std::string problem) { return {std::nullopt, std::move(problem)}; }
+BundleRead refuse(std::string problem, BundleFault fault = BundleFault::damaged) {
+    return {std::nullopt, std::move(problem), fault};
+}
+BundleRead invalid(std::string_view key, std::string problem) {
+    auto read = refuse(std::move(problem), BundleFault::invalid);
+    read.key = std::string(key);
+    return read;
+}
 
 // The key list: every key known, of its type and range, none twice; a key of
 // the first release must be there, a later one reads as a new game has it.
@@ -107,20 +114,20 @@ BundleRead readKeys(const nlohmann::json& list, SaveBundle bundle) {
             return refuse("an entry of \"keys\" is not {\"key\": ..., \"type\": ..., \"value\": ...}");
         const std::string name = entry["key"].get<std::string>();
         const SavedKey* row = findSavedKey(name);
-        if (!row) return refuse("key " + jsonString(name) + " is not a key of this game");
+        if (!row) return invalid(name, "key " + jsonString(name) + " is not a key of this game");
         const auto index = static_cast<std::size_t>(row - keys.data());
-        if (found[index]) return refuse("key " + quotedKey(name) + " appears twice");
+        if (found[index]) return invalid(name, "key " + quotedKey(name) + " appears twice");
         const std::string type = entry["type"].get<std::string>();
         if (type != typeName(row->variable))
-            return refuse("key " + quotedKey(name) + " is of type " + std::string(typeName(row->variable)) +
+            return invalid(name, "key " + quotedKey(name) + " is of type " + std::string(typeName(row->variable)) +
                           " in this game, but the bundle gives it type " + jsonString(type));
         auto checked = valueOfType(row->variable, entry["value"]);
-        if (!checked.value) return refuse("key " + quotedKey(name) + " (" + type + ") " + checked.problem);
+        if (!checked.value) return invalid(name, "key " + quotedKey(name) + " (" + type + ") " + checked.problem);
         found[index] = std::move(checked.value);
     }
     bundle.values.reserve(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (!found[i] && i < kFirstReleaseKeyCount) return refuse("key " + quotedKey(keys[i].key) + " is missing");
+        if (!found[i] && i < kFirstReleaseKeyCount) return invalid(keys[i].key, "key " + quotedKey(keys[i].key) + " is missing");
         bundle.values.push_back(found[i] ? std::move(*found[i]) : missingValueOf(keys[i]));
     }
     return {std::move(bundle), {}};
@@ -151,6 +158,8 @@ BundleText writeBundle(const std::vector<SavedValue>& values, std::int64_t saved
     const auto& keys = savedKeys();
     if (values.size() != keys.size())
         return {std::nullopt, "the game gave " + std::to_string(values.size()) + " values for " + std::to_string(keys.size()) + " keys"};
+    if (!parseUtcTime(utcTimeText(savedAt)))
+        return {std::nullopt, "the clock's time " + std::to_string(savedAt) + " is no time a bundle can hold (years 1970 to 9999)"};
     std::string text = "{\"format\":" + jsonString(kBundleFormat) + ",\"version\":" + std::to_string(kBundleVersion) +
                        ",\"game\":" + jsonString(gameVersion()) + ",\"saved\":\"" + utcTimeText(savedAt) + "\",\"keys\":[\n";
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -173,8 +182,11 @@ BundleText writeBundle(const std::vector<SavedValue>& values, std::int64_t saved
 BundleRead readBundle(std::string_view text) {
     if (text.size() > kMaxBundleSize)
         return refuse("it is " + std::to_string(text.size()) + " bytes long, more than a save bundle can be (" +
-                      std::to_string(kMaxBundleSize) + ")");
-    if (text.empty()) return refuse("it is empty");
+                      std::to_string(kMaxBundleSize) + ")",
+                      BundleFault::notABundle);
+    if (text.empty()) return refuse("it is empty", BundleFault::notABundle);
+    if (!text.starts_with('{') && !text.starts_with("\xEF\xBB\xBF"))
+        return refuse("it is no pfand save bundle (it does not begin with {\"format\":\"pfand-save\")", BundleFault::notABundle);
     if (text.starts_with("\xEF\xBB\xBF"))
         return refuse("it begins with a byte-order mark, which a save bundle never has: an editor changed it");
     std::string_view body = text;
@@ -186,19 +198,20 @@ BundleRead readBundle(std::string_view text) {
                       body.substr(at + checksumMember.size(), 1 + checksumPrefix.size()) == "\"" + std::string(checksumPrefix) &&
                       body.substr(hexAt + 64) == "\"}" &&
                       body.substr(hexAt, 64).find_first_not_of("0123456789abcdef") == std::string_view::npos;
-    if (!tail) return refuse("it does not end in its checksum: the file is cut short, or it is no save bundle");
-
     std::string problem;
     const auto json = platform::parseJsonText(text, problem);
+    const bool isBundle = json && json->is_object() && json->contains("format") && (*json)["format"] == kBundleFormat;
+    if (json && !isBundle)
+        return refuse("it is no pfand save bundle (its \"format\" is not \"pfand-save\")", BundleFault::notABundle);
+    if (!tail) return refuse("it does not end in its checksum: the file is cut short or was changed");
     if (!json) return refuse("it is " + problem);
-    if (!json->is_object() || !json->contains("format") || (*json)["format"] != kBundleFormat)
-        return refuse("it is no pfand save bundle (its \"format\" is not \"pfand-save\")");
     const auto& version = (*json)["version"];
     if (!version.is_number_integer()) return refuse("its \"version\" is missing or not a whole number");
     if (version.is_number_unsigned() ? version.get<std::uint64_t>() > std::uint64_t(kBundleVersion)
                                      : version.get<std::int64_t>() > kBundleVersion)
         return refuse("it is of version " + version.dump() + ", newer than this game reads (version " +
-                      std::to_string(kBundleVersion) + "): update the game to read it");
+                      std::to_string(kBundleVersion) + "): update the game to read it",
+                      BundleFault::newer);
     if (version.get<std::int64_t>() < 1) return refuse("its \"version\" " + version.dump() + " is no version of the save bundle");
     if (sha256Hex(body.substr(0, at)) != body.substr(hexAt, 64))
         return refuse("its checksum does not match its content: the file was changed or damaged");
@@ -218,8 +231,8 @@ BundleRead readBundle(std::string_view text) {
 BundleRead readBundleFile(const std::filesystem::path& file) {
     std::string content;
     if (const auto check = platform::checkPath(file); check.state == platform::PathState::absent)
-        return refuse("there is no file " + file.string());
-    if (auto read = platform::readWholeFile(file, content); !read.ok()) return refuse(read.error);
+        return refuse("there is no file " + file.string(), BundleFault::unreadable);
+    if (auto read = platform::readWholeFile(file, content); !read.ok()) return refuse(read.error, BundleFault::unreadable);
     auto result = readBundle(content);
     if (!result.bundle) result.problem = file.string() + ": " + result.problem;
     return result;

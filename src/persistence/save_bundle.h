@@ -70,9 +70,21 @@ struct BundleText {
 // a finite number, a wrong count).
 BundleText writeBundle(const std::vector<SavedValue>& values, std::int64_t savedAt);
 
+// What kind of fault made a bundle unreadable, for a message in the player's language.
+enum class BundleFault {
+    none,
+    unreadable,  // the file is not there or cannot be read
+    notABundle,  // some other file, or far too large to be one
+    newer,       // of a bundle version newer than this game reads
+    damaged,     // cut short, changed (the checksum), or its frame is broken
+    invalid,     // a key this game does not have, or of a wrong type or range, or missing
+};
+
 struct BundleRead {
     std::optional<SaveBundle> bundle;
     std::string problem;  // what is wrong with it, when bundle is empty
+    BundleFault fault = BundleFault::none;
+    std::string key;  // the key at fault, for an invalid bundle
 };
 
 // Checks everything (size, format, version, checksum, every key's name, type

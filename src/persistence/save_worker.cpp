@@ -59,15 +59,19 @@ SaveWorker& SaveWorker::instance() {
 
 SaveWorker::~SaveWorker() { wait(); }
 
-void SaveWorker::submit(std::vector<SavedValue> values) {
+void SaveWorker::submit(std::vector<SavedValue> values, AfterSave after) {
     std::lock_guard lock(mutex_);
     if (thread_.joinable()) thread_.join();
     // Kept here as well as in the thread, for the save without one.
     auto shared = std::make_shared<const std::vector<SavedValue>>(std::move(values));
+    const auto save = [shared, after = std::move(after)] {
+        const bool saved = saveSnapshot(*shared);
+        if (after) after(*shared, saved);
+    };
     try {
-        // Registered as background work: a script's frames wait for the save to finish.
-        thread_ = std::thread([shared, work = platform::backgroundWork().begin()]() mutable {
-            saveSnapshot(*shared);
+        // Registered as background work: a script's frames wait for the save (and its backup) to finish.
+        thread_ = std::thread([save, work = platform::backgroundWork().begin()]() mutable {
+            save();
             work.end();
         });
     } catch (const std::system_error& error) {
@@ -75,7 +79,7 @@ void SaveWorker::submit(std::vector<SavedValue> values) {
         // frame its time, which is better than losing it or ending the game.
         platform::log::warning(std::string("savesystem: no thread for the autosave (") + error.what() +
                                "); saving on this one");
-        saveSnapshot(*shared);
+        save();
     }
 }
 

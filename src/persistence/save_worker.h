@@ -7,6 +7,7 @@
 //
 //   persistence::SaveWorker::instance().submit(persistence::takeSnapshot());
 //   persistence::SaveWorker::instance().wait();  // before any other store call
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -32,9 +33,14 @@ public:
     // before the process ends, so this finds nothing to wait for.
     ~SaveWorker();
 
+    // Runs once a save has ended, with its values and whether every key was put
+    // in place (the autosave's backup): on the worker thread, or on the calling
+    // one when it saved there.
+    using AfterSave = std::function<void(const std::vector<SavedValue>& values, bool saved)>;
+
     // Waits for the save in flight, then starts saving values on a worker thread;
     // when no thread can be started, saves them on the calling one before returning.
-    void submit(std::vector<SavedValue> values);
+    void submit(std::vector<SavedValue> values, AfterSave after = {});
     // Returns when no save is in flight; the main thread calls it before any
     // store access of its own.
     void wait();

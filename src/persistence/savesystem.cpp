@@ -1,14 +1,18 @@
 #include "persistence/savesystem.h"
 
+#include <algorithm>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "persistence/SaveStore.h"
+#include "persistence/backups.h"
 #include "persistence/new_game_values.h"
 #include "persistence/parallel_load.h"
 #include "persistence/save_keys.h"
 #include "persistence/save_worker.h"
 #include "platform/debug_log.h"
+#include "platform/frame_loop.h"
 #include "platform/localized_text.h"
 #include "platform/ui_handles.h"
 #include "platform/wall_clock.h"
@@ -35,6 +39,12 @@ void savesystem::describe(platform::Describer<savesystem>& d) {
     d.field("locali", &savesystem::locali);
     d.field("Hinweis", &savesystem::Hinweis);
     d.field("Hinweisliste", &savesystem::Hinweisliste);
+    d.field("earlierGameNotice", &savesystem::earlierGameNotice);
+    d.field("earlierGameKept", &savesystem::earlierGameKept);
+    d.field("earlierGameNotKept", &savesystem::earlierGameNotKept);
+    d.field("earlierGameLevel", &savesystem::earlierGameLevel);
+    d.field("earlierGameCash", &savesystem::earlierGameCash);
+    d.field("replacedNotice", &savesystem::replacedNotice);
     d.operation("Save", &savesystem::Save);
     d.operation("load", &savesystem::load);
     d.operation("Zahlsetzt", &savesystem::Zahlsetzt);
@@ -44,15 +54,20 @@ void savesystem::start() {
     // A save of an earlier run of this scene may still be writing.
     persistence::SaveWorker::instance().wait();
     useEncodedStore();
+    // The scene a restore or an import reloaded starts as the program would.
+    replacement_ = std::exchange(restartPending_, false);
+    if (replacement_ && loop()) loop()->registry().restoreStartValues();
     if (SaveStore::Exists(persistence::savedKeys()[persistence::kFirstStartKey].key)) {
         platform::log::info("Jo Exsistiert!");
         load();
+        if (replacement_) platform::show(replacedNotice);
         return;
     }
     newGame_ = true;
     platform::show(Spracheauswählen);
     platform::hide(Main);
     platform::log::info("Gibt es nicht!");
+    keepEarlierGame();
 }
 
 void savesystem::update() {
@@ -65,18 +80,35 @@ void savesystem::Autosave() {
     // Re-armed whether or not the save succeeds, so saving resumes once the
     // cause (a full disk, a read-only folder) has gone.
     startRoutine(kPeriodSeconds, [this] {
-        Save();
+        saveGame(true);
         wiederStarten = true;
     });
 }
 
-void savesystem::Save() {
+void savesystem::Save() { saveGame(false); }
+
+void savesystem::saveGame(bool backupWhenDue) {
     auto& worker = persistence::SaveWorker::instance();
     // The worker of the save before reads the switch: set it only once that is done.
     worker.wait();
+    if (replaced_) return;
     useEncodedStore();
+    if (earlierGame_ && !storeEarlierGame()) {
+        platform::log::error("savesystem: nothing is saved while the earlier game found at the start is not kept as a backup");
+        return;
+    }
     lastSavedUtc = platform::wallClock().now();
-    worker.submit(persistence::takeSnapshot());
+    if (!backupWhenDue) {
+        worker.submit(persistence::takeSnapshot());
+        return;
+    }
+    // The autosave's values, once they are in place, become a backup when the newest is ten minutes old.
+    worker.submit(persistence::takeSnapshot(), [now = lastSavedUtc](const std::vector<persistence::SavedValue>& values, bool saved) {
+        if (!saved || !persistence::backupDue(now)) return;
+        // Quiet when it works: the name holds the wall-clock time, which would make every log differ.
+        const auto kept = persistence::writeBackup(values, now);
+        if (!kept.name) platform::log::error("savesystem: no backup could be taken: " + kept.problem);
+    });
 }
 
 void savesystem::SaveOnQuit() {
@@ -101,7 +133,8 @@ void savesystem::load() {
     }
     for (std::size_t i = persistence::kLanguageKey + 1; i < keys.size(); ++i) apply(keys[i], loaded[i]);
     // The text runner's clock goes on from the time of the save (the window's is the real one).
-    if (lastSavedUtc > 0) platform::wallClock().resumeFrom(lastSavedUtc);
+    // A game just put in place counts from now, and the clock runs on as it was.
+    if (lastSavedUtc > 0 && !replacement_) platform::wallClock().resumeFrom(lastSavedUtc);
     if (!reset_.empty()) {
         listResetValues();
         platform::show(Hinweis);
@@ -184,3 +217,73 @@ void savesystem::keepAside(std::string_view key) {
 }
 
 void savesystem::Zahlsetzt(std::int32_t Zahl) { interger = Zahl; }
+
+persistence::Replacement savesystem::replaceGame(const persistence::SaveBundle& bundle) {
+    persistence::SaveWorker::instance().wait();
+    if (replaced_) return {false, std::nullopt, "the game is already being replaced"};
+    useEncodedStore();
+    const auto current = persistence::takeSnapshot();
+    auto result = persistence::replaceSavedGame(bundle, &current, platform::wallClock().now());
+    if (!result.done) {
+        platform::log::error("savesystem: the saved game was not replaced, nothing changed: " + result.problem);
+        return result;
+    }
+    platform::log::info("savesystem: the game was replaced by the one saved at " + persistence::utcTimeText(bundle.savedAt) +
+                        "; the game before it was kept as backup " + result.keptAs.value_or(""));
+    replaced_ = true;
+    earlierGame_.reset();
+    if (platform::FrameLoop* frames = loop(); frames && frames->scene()) {
+        restartPending_ = true;
+        frames->cancelRoutinesOf(*this);
+        frames->requestScene(frames->scene()->index);
+    } else {
+        // Outside a frame loop (a tool, a test) the values are loaded in place.
+        replaced_ = false;
+        load();
+    }
+    return result;
+}
+
+// A first-start marker that is missing while other keys are saved is an earlier
+// game, not a new one: its keys go into a backup before the new game saves over them.
+void savesystem::keepEarlierGame() {
+    const auto& keys = persistence::savedKeys();
+    if (std::none_of(keys.begin() + 1, keys.end(), [](const persistence::SavedKey& row) { return SaveStore::Exists(row.key); }))
+        return;
+    const auto loaded = persistence::readSavedKeys();
+    std::vector<persistence::SavedValue> values;
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto& key = loaded[i];
+        if (i == persistence::kFirstStartKey) {
+            values.push_back(true);
+            continue;
+        }
+        if (key.status != LoadStatus::missing) ++found;
+        if (key.status == LoadStatus::damaged) keepAside(keys[i].key);
+        values.push_back(key.status == LoadStatus::loaded ? key.value : persistence::missingValueOf(keys[i]));
+    }
+    platform::log::warning("savesystem: " + quoted(keys[persistence::kFirstStartKey].key) + " is missing, but " +
+                           std::to_string(found) + " keys of an earlier game are saved; it is kept as a backup");
+    persistence::SaveBundle earlier;
+    earlier.values = values;
+    earlierGame_ = std::move(values);
+    const bool kept = storeEarlierGame();
+    if (earlierGameKept) earlierGameKept->setShown(kept);
+    if (earlierGameNotKept) earlierGameNotKept->setShown(!kept);
+    const platform::NumberFormat& format = platform::currentNumberFormat();
+    if (earlierGameLevel) earlierGameLevel->setText(format.integer(earlier.level()));
+    if (earlierGameCash) earlierGameCash->setText(format.money(earlier.cash()));
+    platform::show(earlierGameNotice);
+}
+
+bool savesystem::storeEarlierGame() {
+    const auto kept = persistence::writeBackup(*earlierGame_, platform::wallClock().now());
+    if (!kept.name) {
+        platform::log::error("savesystem: the earlier game could not be kept as a backup: " + kept.problem);
+        return false;
+    }
+    platform::log::info("savesystem: the earlier game was kept as backup " + *kept.name);
+    earlierGame_.reset();
+    return true;
+}

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+
+#include "persistence/game_transfer.h"
 #include "persistence/parallel_load.h"
 #include "persistence/save_keys.h"
 #include "platform/component_type.h"
@@ -35,6 +38,16 @@ public:
     platform::Panel* Hinweis = nullptr;
     // In the notice: each value that was reset, and to what.
     platform::Label* Hinweisliste = nullptr;
+    // A new game's start found the keys of an earlier game without its
+    // first-start marker: the notice says it was kept as a backup (or, in
+    // earlierGameNotKept, that it could not be yet), with its level and cash.
+    platform::Panel* earlierGameNotice = nullptr;
+    platform::Panel* earlierGameKept = nullptr;
+    platform::Panel* earlierGameNotKept = nullptr;
+    platform::Label* earlierGameLevel = nullptr;
+    platform::Label* earlierGameCash = nullptr;
+    // Shown in the scene a restore or an import reloaded.
+    platform::Panel* replacedNotice = nullptr;
 
     static constexpr double kPeriodSeconds = 60;
 
@@ -55,11 +68,21 @@ public:
     void load();
     void Zahlsetzt(std::int32_t Zahl);
 
+    // Replaces the game by the bundle's (a restore or an import): keeps this one
+    // as a backup, saves every key of the bundle all or nothing, and reloads the
+    // game scene, which continues from it at once as a program start would (every
+    // process-wide value at its start value, then the load). When it fails
+    // nothing has changed and the result says why.
+    persistence::Replacement replaceGame(const persistence::SaveBundle& bundle);
+
     // The keys whose files were damaged at the last load, and where each went.
     const std::vector<std::string>& keptAside() const { return keptAside_; }
 
 private:
     void Autosave();
+    void saveGame(bool backupWhenDue);
+    void keepEarlierGame();
+    bool storeEarlierGame();
     void apply(const persistence::SavedKey& row, const persistence::LoadedKey& result);
     void keepAside(std::string_view key);
     void listResetValues();
@@ -67,4 +90,13 @@ private:
     std::vector<std::string> keptAside_;
     std::vector<std::pair<const persistence::SavedKey*, persistence::SavedValue>> reset_;
     bool newGame_ = false;  // the start step found no saved game
+    // The earlier game found at a new game's start, until it is kept as a backup;
+    // nothing is saved before that.
+    std::optional<std::vector<persistence::SavedValue>> earlierGame_;
+    // This scene's game was replaced on disk; it saves nothing more and ends at the next frame.
+    bool replaced_ = false;
+    // This scene was loaded by a replacement: its game was put in place just now.
+    bool replacement_ = false;
+    // The next start of the save system is that of the scene a replacement reloaded.
+    static inline bool restartPending_ = false;
 };

@@ -49,4 +49,10 @@ const ComponentType* ComponentRegistry::find(std::type_index cppClass) const {
     return nullptr;
 }
 
+void ComponentRegistry::restoreStartValues() const {
+    for (const auto& type : types_)
+        for (const auto& value : type->values)
+            std::visit([&value](auto* where) { *where = std::get<std::remove_pointer_t<decltype(where)>>(value.start); }, value.ref);
+}
+
 }  // namespace platform

@@ -56,9 +56,15 @@ struct OperationInfo {
     std::function<void(Component&, const std::string& text, std::int32_t integer)> invoke;
 };
 
+// What a ValueRef points at, as a value.
+using PlainValue = std::variant<bool, std::int32_t, std::int64_t, float, double, Text>;
+
 struct ValueInfo {
     std::string name;
     ValueRef ref;
+    // Its value when the class was described: at the program's start, as the
+    // registry is built before the game runs.
+    PlainValue start;
 };
 
 class ComponentType {
@@ -87,7 +93,7 @@ public:
     // A process-wide value (a static member).
     template <class V>
     void value(std::string name, V* where) {
-        type_.values.push_back({std::move(name), ValueRef(where)});
+        type_.values.push_back({std::move(name), ValueRef(where), PlainValue(*where)});
     }
 
     // An instance field: a plain value, a scene object, or another component.
@@ -184,6 +190,10 @@ public:
     const ComponentType* find(std::string_view name) const;
     const ComponentType* find(std::type_index cppClass) const;
     const std::vector<std::unique_ptr<ComponentType>>& types() const { return types_; }
+
+    // Puts every process-wide value of every class back to its start value, as
+    // if the program had just started (before a whole saved game is loaded anew).
+    void restoreStartValues() const;
 
 private:
     std::vector<std::unique_ptr<ComponentType>> types_;

@@ -2,7 +2,6 @@
 // is damaged in any field, cut short, too large, newer, or holds a wrong type or
 // an out-of-range value is refused with a message that names the fault.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <cmath>
 #include <limits>
@@ -11,6 +10,7 @@
 #include "persistence/save_bundle.h"
 #include "persistence/save_keys.h"
 #include "persistence/save_worker.h"
+#include "support/bundle_edit.h"
 
 namespace {
 
@@ -43,24 +43,9 @@ std::string sampleBundle() {
     return written.text.value_or("");
 }
 
-std::string sha256Hex(std::string_view bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned int i = 0; i < length; ++i) text += {hex[digest[i] >> 4], hex[digest[i] & 0xF]};
-    return text;
-}
-
-// The bundle with `from` replaced by `to` and its checksum made right again, as a
-// careless editor would leave it.
-std::string edited(std::string text, const std::string& from, const std::string& to) {
-    const auto at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos) text.replace(at, from.size(), to);
-    const auto sum = text.rfind("\"checksum\":");
-    return text.substr(0, sum) + "\"checksum\":\"sha256:" + sha256Hex(text.substr(0, sum)) + "\"}\n";
+// The bundle with `from` replaced by `to` and its checksum made right again.
+std::string edited(const std::string& text, const std::string& from, const std::string& to) {
+    return testing_support::resealed(text, from, to);
 }
 
 void expectRefused(const std::string& text, const std::string& because) {
@@ -102,6 +87,8 @@ TEST(SaveBundle, FloatsAtTheEdgesOfTheirRange) {
         ASSERT_TRUE(read.bundle) << edge << ": " << read.problem;
         EXPECT_FLOAT_EQ(std::get<float>(read.bundle->values[at]), edge);
     }
+    // A clock gone wild gives no bundle that could not be read back.
+    EXPECT_FALSE(persistence::writeBundle(values, std::int64_t{9007199254740993}).text);
     // Not a number is nothing a bundle (or a reader of it) can hold: refused when written.
     values[at] = std::numeric_limits<float>::quiet_NaN();
     const auto nan = persistence::writeBundle(values, 0);
