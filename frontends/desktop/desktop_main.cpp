@@ -12,9 +12,13 @@
 #include "game_window.h"
 #include "platform/files.h"
 #include "platform/music_player.h"
+#include "platform/preferred_language.h"
+#include "platform/sound_effects.h"
 #include "platform/settings.h"
 #include "script_runner.h"
+#include "sdl_locales.h"
 #include "sdl_music_player.h"
+#include "sdl_sound_effects.h"
 #include "sdl_platform.h"
 #include "services/music_loop.h"
 
@@ -154,6 +158,7 @@ std::optional<int> runInWindow(const WindowOptions& options) {
     // A script means what it means in the terminal: links are only logged.
     if (scripted) platform::setLinkOpener(std::make_unique<platform::LoggingLinkOpener>());
     else platform::setLinkOpener(std::make_unique<SdlLinkOpener>());
+    platform::setPreferredLocales(sdlPreferredLocales);
 
     WindowLook look;
     if (auto problem = look.theme.loadFile(assets / "theme.json")) {
@@ -167,9 +172,14 @@ std::optional<int> runInWindow(const WindowOptions& options) {
     look.pictures = assets / "pictures";
     // Before the game scene loads: its music component takes the player when it is created.
     platform::setMusicPlayer(std::make_unique<SdlMusicPlayer>(gameMusic()));
+    // On the device the music player opened.
+    platform::setSoundEffects(std::make_unique<SdlSoundEffects>());
     struct PlayerRemoval {
-        // The player goes before SDL does, on every way out.
-        ~PlayerRemoval() { platform::setMusicPlayer(nullptr); }
+        // The players go before SDL does, on every way out; the effects first.
+        ~PlayerRemoval() {
+            platform::setSoundEffects(nullptr);
+            platform::setMusicPlayer(nullptr);
+        }
     } playerRemoval;
 
     game::Session session(assets, scripted ? game::ClockKind::virtual_ : game::ClockKind::real);

@@ -13,6 +13,7 @@
 #include "platform/settings.h"
 #include "platform/file_drop.h"
 #include "platform/input_rule.h"
+#include "platform/settings.h"
 #include "platform/wall_clock.h"
 #include "service_state.h"
 #include "value_text.h"
@@ -136,6 +137,7 @@ void ScriptRunner::dispatch(std::string_view command, std::string_view rest) {
     if (command == "log") return showLog();
     if (command == "expect-log") return expectLog(rest);
     if (command == "scene") return scene(trim(rest));
+    if (command == "setting") return setting(rest);
     if (command == "help") return help();
     if (command == "quit") {
         quit_ = true;
@@ -417,6 +419,16 @@ void ScriptRunner::scene(std::string_view rest) {
     }
 }
 
+// A setting of assets/settings.json changed for this run, as a developer would
+// edit the file: "setting developer_mode true" before the game scene loads
+// (the first "frames 2") brings in the test area.
+void ScriptRunner::setting(std::string_view rest) {
+    const auto [name, value] = splitWord(trim(rest));
+    if (name.empty()) throw Failure{"setting takes a name and a value"};
+    platform::settings().set(std::string(name), std::string(trim(value)));
+    out_ << name << " = " << trim(value) << '\n';
+}
+
 void ScriptRunner::help() {
     out_ << "commands:\n"
             "  call Class.op [arg]      call an operation of the scene's single Class\n"
@@ -438,6 +450,8 @@ void ScriptRunner::help() {
             "  expect-log TEXT          fail unless a log line after the last one expected\n"
             "                           contains TEXT (among the last "
          << RunnerLog::kWindow << " lines)\n"
+            "  print Sounds             the sound effects played since the last print\n"
+            "  setting NAME VALUE       a setting for the scenes loaded after it (developer_mode true)\n"
             "  screen | log | scene N | quit\n";
     for (const auto& [name, extra] : extras_) out_ << "  " << extra.helpLine << '\n';
 }

@@ -71,6 +71,7 @@ private:
     void showLog();
     void expectLog(std::string_view rest);
     void scene(std::string_view rest);
+    void setting(std::string_view rest);
     void help();
 
     platform::Scene& currentScene();

@@ -1,10 +1,13 @@
 #include "bank/Bankupgrade.h"
 
+#include <algorithm>
+
 #include "core/Stats.h"
 #include "core/saturating.h"
 #include "core/short_of_money.h"
 #include "platform/toasts.h"
 #include "platform/ui_handles.h"
+#include "platform/sound_effects.h"
 
 void Bankupgrade::describe(platform::Describer<Bankupgrade>& d) {
     d.value("Premiumupgradate", &Premiumupgradate);
@@ -51,6 +54,7 @@ void Bankupgrade::offerDelux() {
 // The unlock thresholds lie below the prices, so an open upgrade may still be unaffordable.
 void Bankupgrade::BankupgradeNormal1() {
     if (Stats::BankGeld < kPremiumPrice) return core::tellShortOf(kPremiumPrice, Stats::BankGeld, core::PaidFrom::bank);
+    platform::playSound(platform::Sound::purchase);
     core::addSaturating(Stats::BankLevel, 1);
     Stats::BankGeld -= kPremiumPrice;
     Premiumupgradate = true;
@@ -58,6 +62,7 @@ void Bankupgrade::BankupgradeNormal1() {
 
 void Bankupgrade::BankupgradeDelux1() {
     if (Stats::BankGeld < kDeluxPrice) return core::tellShortOf(kDeluxPrice, Stats::BankGeld, core::PaidFrom::bank);
+    platform::playSound(platform::Sound::purchase);
     core::addSaturating(Stats::BankLevel, 1);
     Stats::BankGeld -= kDeluxPrice;
     Deluxupgradate = true;
@@ -67,4 +72,9 @@ void Bankupgrade::BankupgradeAD() {
     core::addSaturating(Stats::BankLevel, 1);
     Premiumupgradate = true;
     platform::toast(platform::ToastKind::success, "toast.bank_tier_up", {}, "bank_premium");
+}
+
+void Bankupgrade::restoreTierFromFlags() {
+    const std::int64_t fromFlags = (Premiumupgradate ? 1 : 0) + (Deluxupgradate ? 1 : 0);
+    Stats::BankLevel = std::max(Stats::BankLevel, fromFlags);
 }

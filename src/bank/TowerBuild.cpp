@@ -10,6 +10,7 @@
 #include "core/short_of_money.h"
 #include "platform/debug_log.h"
 #include "platform/ui_handles.h"
+#include "platform/sound_effects.h"
 
 namespace {
 // Caption bands are a floor ahead of the price bands: 0..19, 20..39, and so on.
@@ -112,6 +113,7 @@ void TowerBuild::Kaufen() {
         return;
     }
     Stats::Geld -= band->price;
+    platform::playSound(platform::Sound::purchase);
     core::addSaturating(Etagenanzahl, 1);
     if (band->logLine) platform::log::info(band->logLine);
 }

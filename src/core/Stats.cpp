@@ -6,6 +6,7 @@
 #include "core/number_text.h"
 #include "core/wrapping.h"
 #include "platform/localized_text.h"
+#include "platform/sound_effects.h"
 
 void Stats::describe(platform::Describer<Stats>& d) {
     d.value("MaxLeben", &MaxLeben);
@@ -103,6 +104,7 @@ void Stats::handleDeath() {
                                                                         : "death.reason_hunger";
             Todesgrund->setText(platform::localizedText(reason));
         }
+        platform::playSound(platform::Sound::death);
         Geld = 1;
         MomentanesLeben = 100;
         MomentanesHunger = 100;

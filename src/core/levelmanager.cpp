@@ -6,6 +6,7 @@
 #include "core/saturating.h"
 #include "platform/toasts.h"
 #include "platform/ui_handles.h"
+#include "platform/sound_effects.h"
 
 namespace {
 // Whole points as a player counts them; nothing shown for a value that is not a number.
@@ -52,6 +53,7 @@ void levelmanager::fillBar() {
 // and a comparison with a value that is not a number never raises the level.
 void levelmanager::raiseLevelWhenFull() {
     if (!(Prozentfülle >= benötigteXP)) return;
+    platform::playSound(platform::Sound::levelUp);
     core::addSaturating(Level, 1);
     benötigteXP += 50;
     XP = 0;

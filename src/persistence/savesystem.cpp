@@ -7,6 +7,7 @@
 
 #include "persistence/SaveStore.h"
 #include "persistence/backups.h"
+#include "persistence/bought_state.h"
 #include "persistence/new_game_values.h"
 #include "persistence/parallel_load.h"
 #include "persistence/save_keys.h"
@@ -132,6 +133,7 @@ void savesystem::load() {
         locali->refreshBindings();
     }
     for (std::size_t i = persistence::kLanguageKey + 1; i < keys.size(); ++i) apply(keys[i], loaded[i]);
+    persistence::restoreBoughtState();
     // The text runner's clock goes on from the time of the save (the window's is the real one).
     // A game just put in place counts from now, and the clock runs on as it was.
     if (lastSavedUtc > 0 && !replacement_) platform::wallClock().resumeFrom(lastSavedUtc);

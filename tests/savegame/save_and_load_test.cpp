@@ -7,6 +7,9 @@
 #include "bank/TowerBuild.h"
 #include "core/Stats.h"
 #include "core/levelmanager.h"
+#include "economy/Essenshop.h"
+#include "economy/apotehke.h"
+#include "economy/sleep.h"
 #include "items/ClosedBetaEvent.h"
 #include "items/Inventorymanage.h"
 #include "savegame_fixture.h"
@@ -151,17 +154,51 @@ TEST_F(SaveGame, AMissingKeyReadsAsItsTypesDefaultNotItsStartValue) {
     EXPECT_EQ(Stats::BankGeld, std::get<std::int64_t>(sampleValue(6)));  // the load went on
 }
 
-TEST_F(SaveGame, TheBankTierStartsAgainWhileTheUpgradeFlagsAreRestored) {
+// The tier is not a saved key: the load rebuilds it from the saved upgrades.
+TEST_F(SaveGame, TheBankTierIsRebuiltFromTheSavedUpgrades) {
+    struct Row {
+        bool premium, delux;
+        std::int64_t tier;
+    };
+    for (const Row row : {Row{false, false, 0}, Row{true, false, 1}, Row{true, true, 2}}) {
+        writeSave();
+        writeKey("Premium3.txt", row.premium);
+        writeKey("Delux3.txt", row.delux);
+        Stats::BankLevel = 0;  // a new process starts it again
+        loadSaveOnlyScene();
+        frames(1);
+        EXPECT_EQ(Bankupgrade::Premiumupgradate, row.premium);
+        EXPECT_EQ(Bankupgrade::Deluxupgradate, row.delux);
+        EXPECT_EQ(Stats::BankLevel, row.tier) << row.premium << row.delux;
+    }
+}
+
+// The lasting items are kept in keys of their own; a save from before them
+// has none of those keys and loads them as a new game has them: not bought.
+TEST_F(SaveGame, LastingItemsComeBackAndASaveWithoutTheirKeysHasThemNotBought) {
     writeSave();
-    writeKey("Premium3.txt", true);
-    writeKey("Delux3.txt", true);
-    Stats::BankLevel = 2;  // raised by the upgrades in an earlier run
-    Stats::BankLevel = 0;  // a new process starts it again
+    for (const char* key : {"Magensonde.txt", "Objektapfel.txt", "Energychip.txt"}) writeKey(key, true);
     loadSaveOnlyScene();
     frames(1);
-    EXPECT_TRUE(Bankupgrade::Premiumupgradate);
-    EXPECT_TRUE(Bankupgrade::Deluxupgradate);
-    EXPECT_EQ(Stats::BankLevel, 0);
+    EXPECT_TRUE(Essenshop::Unlimitedhunger);
+    EXPECT_TRUE(apotehke::lastingAppleBought);
+    EXPECT_TRUE(sleep::Unlimitedsleep);
+    EXPECT_EQ(Stats::MaxHunger, 100 + 9'999);
+    EXPECT_EQ(Stats::MaxLeben, 9'999'999);
+    EXPECT_EQ(Stats::MaxEnergy, 100 + 99'999'999);
+
+    for (const char* key : {"Magensonde.txt", "Objektapfel.txt", "Energychip.txt"})
+        std::filesystem::remove(SaveStore::pathOf(key));
+    Stats::MaxHunger = Stats::MaxLeben = Stats::MaxEnergy = 100;  // a new process
+    the<savesystem>().load();
+    EXPECT_FALSE(Essenshop::Unlimitedhunger);
+    EXPECT_FALSE(apotehke::lastingAppleBought);
+    EXPECT_FALSE(sleep::Unlimitedsleep);
+    EXPECT_EQ(Stats::MaxHunger, 100);
+    EXPECT_EQ(Stats::MaxLeben, 100);
+    EXPECT_EQ(Stats::MaxEnergy, 100);
+    // A key added since the first release that is missing is no damage.
+    EXPECT_TRUE(the<savesystem>().keptAside().empty());
 }
 
 TEST_F(SaveGame, MissingTextsAreSavedAndLoadedAsMissing) {
