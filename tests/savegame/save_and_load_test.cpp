@@ -12,6 +12,7 @@
 #include "economy/sleep.h"
 #include "items/ClosedBetaEvent.h"
 #include "items/Inventorymanage.h"
+#include "platform/files.h"
 #include "savegame_fixture.h"
 #include "services/MusicScript.h"
 #include "services/Sprachespeicher.h"
@@ -251,6 +252,8 @@ TEST_F(SaveGame, ADamagedKeyIsKeptAsideResetAndNoticedAndTheLoadGoesOn) {
     EXPECT_FALSE(label("Canvas/Hinweis/Text").caption.empty());
     EXPECT_NE(label("Canvas/Hinweis/Text").caption, "notice.damaged_save");
     EXPECT_EQ(label("Canvas/Hinweis/Liste").text(), "Level: 1");
+    EXPECT_TRUE(object("Canvas/Hinweis/Text").active());
+    EXPECT_FALSE(object("Canvas/Hinweis/Unlesbar").shown());
 
     // The damaged file waits in damaged/ and is never overwritten by the autosave.
     std::vector<std::filesystem::path> kept;
@@ -263,6 +266,43 @@ TEST_F(SaveGame, ADamagedKeyIsKeptAsideResetAndNoticedAndTheLoadGoesOn) {
     EXPECT_FALSE(object("Canvas/Hinweis").shown());
     wait(61);
     EXPECT_EQ(read<std::int32_t>("Level3.txt"), levelmanager::Level);
+}
+
+// Without the save_password setting no file can be read, and none is damaged: all
+// stay where they are, the notice says why, and no save replaces them with the
+// defaults the game plays with. Once the password is there again, the next
+// autosave brings the saved values back and saves them.
+TEST_F(SaveGame, FilesKeptFromTheGameStayAsTheyAreAndAreNotSavedOver) {
+    writeSave();
+    writeKey("Sprache.txt", std::int32_t{0});
+    const auto savedCash = std::get<std::int64_t>(sampleValue(5));
+    std::string before;
+    ASSERT_TRUE(platform::readWholeFile(SaveStore::pathOf("Geld3.txt"), before).ok());
+    SaveStore::setPassword(std::nullopt);  // and the fixture loads no settings
+    loadGameScene();
+    frames(1);
+    EXPECT_EQ(Stats::Geld, 0);
+    EXPECT_EQ(the<savesystem>().heldBack().size(), persistence::savedKeys().size() - 1);
+    EXPECT_TRUE(the<savesystem>().keptAside().empty());
+    EXPECT_FALSE(std::filesystem::exists(dataDir / "damaged"));
+    EXPECT_TRUE(object("Canvas/Hinweis").active());
+    EXPECT_TRUE(object("Canvas/Hinweis/Unlesbar").active());
+    EXPECT_FALSE(object("Canvas/Hinweis/Text").shown());
+    EXPECT_NE(label("Canvas/Hinweis/Unlesbar").caption, "notice.unreadable_save");
+    EXPECT_GE(warningsNaming("Geld3.txt"), 1u);
+
+    Stats::Geld = 5;
+    wait(61);
+    std::string after;
+    ASSERT_TRUE(platform::readWholeFile(SaveStore::pathOf("Geld3.txt"), after).ok());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(loggedCount(LogLevel::info, "Gespeichert"), 0);
+
+    SaveStore::setPassword("TestPass01");
+    wait(61);
+    EXPECT_TRUE(the<savesystem>().heldBack().empty());
+    EXPECT_EQ(read<std::int64_t>("Geld3.txt"), savedCash);
+    EXPECT_EQ(loggedCount(LogLevel::info, "Gespeichert"), 1);
 }
 
 TEST_F(SaveGame, AFailedAutosaveNamesTheKeyAndTheNextOneSavesOnceTheDiskHasRoom) {

@@ -187,8 +187,8 @@ Services::Services(std::filesystem::path folder, std::vector<std::string> option
     process_ = std::make_unique<Process>(args, folder_ / ("services-" + std::to_string(++serial) + ".log"));
     if (!process_->waitForLog(" on the ", 60s)) return;
     const std::string log = process_->log();
-    const auto at = log.find("http://127.0.0.1:");
-    if (at != std::string::npos) port_ = std::atoi(log.c_str() + at + 17);
+    const auto at = log.find("://127.0.0.1:");
+    if (at != std::string::npos) port_ = std::atoi(log.c_str() + at + 13);
 }
 
 Services::~Services() { stop(); }
