@@ -98,13 +98,11 @@ private:
     void apply(const persistence::SavedKey& row, const persistence::LoadedKey& result);
     void keepAside(std::string_view key);
     void listResetValues();
-
-    std::vector<std::string> keptAside_;
-    std::vector<std::pair<const persistence::SavedKey*, persistence::SavedValue>> reset_;
     void showNotice();
     bool readHeldBackAgain();
 
     std::vector<std::string> keptAside_;
+    std::vector<std::pair<const persistence::SavedKey*, persistence::SavedValue>> reset_;
     std::vector<std::string> heldBack_;
     bool newGame_ = false;  // the start step found no saved game
     // The earlier game found at a new game's start, until it is kept as a backup;

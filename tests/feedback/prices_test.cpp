@@ -54,7 +54,7 @@ protected:
         while (screen->parent() && screen->parent()->parent()) screen = screen->parent();
         for (const auto& each : object("Canvas").children())
             if (each->name() != "Systeme" && each->name() != "HUD") each->setShown(each.get() == screen);
-        Stats::Haus = true;
+        Stats::Haus = priced.path().find("/Nudeln/") != std::string::npos;
         Bankupgrade::Premiumupgradate = priced.path().find("/Delux/") != std::string::npos;
         const std::string name = priced.name();
         if (name.rfind("Etagekaufentext", 0) == 0) TowerBuild::Etagenanzahl = 20 * (name.back() - '1') + 1;
