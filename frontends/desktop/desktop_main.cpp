@@ -10,7 +10,9 @@
 
 #include "game/session.h"
 #include "game_window.h"
+#include "leak_check.h"
 #include "platform/files.h"
+#include "platform/folder_locks.h"
 #include "platform/music_player.h"
 #include "platform/preferred_language.h"
 #include "platform/sound_effects.h"
@@ -55,6 +57,14 @@ void installHangUpHandler() {
     action.sa_handler = onHangUp;
     sigemptyset(&action.sa_mask);
     sigaction(SIGHUP, &action, nullptr);
+}
+
+// A player who started the game from the menu (a second time, say) sees no
+// terminal: the window tells as well. A script only writes, as nobody is there to answer.
+int cannotStart(const std::string& problem, bool scripted) {
+    std::cerr << "pfand: " << problem << '\n';
+    if (!scripted) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "pfand", problem.c_str(), nullptr);
+    return 1;
 }
 
 int playInteractively(game::Session& session, GameWindow& window) {
@@ -134,7 +144,10 @@ std::optional<int> runInWindow(const WindowOptions& options) {
         return std::nullopt;
     }
     struct SdlQuit {
-        ~SdlQuit() { SDL_Quit(); }
+        ~SdlQuit() {
+            keepLibrariesForTheLeakCheck();
+            SDL_Quit();
+        }
     } sdlQuit;
     // When the named display cannot be reached, SDL settles for a window that
     // shows nowhere; only someone who asks for such a driver gets it.
@@ -148,6 +161,15 @@ std::optional<int> runInWindow(const WindowOptions& options) {
     const std::filesystem::path assets = options.assetsDir.empty() ? platform::assetsDir() : std::filesystem::path(options.assetsDir);
     if (!options.dataDir.empty()) platform::setDataDir(options.dataDir);
     else if (auto folder = preferencesFolder()) platform::setDataDir(*folder);
+
+    // A second game on the folder says so before the slow work below (the music is
+    // composed); the session takes the folder for good when it starts, and says the
+    // same should another game have taken it in between.
+    {
+        platform::FolderOwnership probe;
+        if (probe.take(platform::dataDir(), platform::FolderOwnership::Wait::no) == platform::FolderOwnership::Outcome::busy)
+            return cannotStart(platform::alreadyRunning(platform::dataDir()), scripted);
+    }
 
     auto logSink = std::make_shared<SdlLogSink>();
     platform::log::addSink(logSink);
@@ -189,10 +211,7 @@ std::optional<int> runInWindow(const WindowOptions& options) {
         if (previous) previous(scene);
         if (shown) shown->sceneChanged();
     };
-    if (auto problem = session.start()) {
-        std::cerr << "pfand: " << *problem << '\n';
-        return 1;
-    }
+    if (auto problem = session.start()) return cannotStart(*problem, scripted);
     look.glyphs = glyphRanges(session.languages());
     std::string problem;
     auto window = GameWindow::open(std::move(look), problem);

@@ -30,6 +30,8 @@ Adssystem::Adssystem()
 Adssystem::~Adssystem() {
     // A callback still on its way must not reach a component that is gone.
     if (service_ != nullptr && &platform::advertService() == service_) service_->removeListener(*this);
+    // Its end will not reach this component any more: the music comes back now.
+    if (advertShowing_) setMuted(false);
 }
 
 void Adssystem::describe(platform::Describer<Adssystem>& d) {
@@ -58,6 +60,7 @@ void Adssystem::PlayRewardedVideoAd(const std::string& Welchewerbung) {
         platform::AdvertService& service = platform::advertService();
         if (service.isReady(**placement)) {
             setMuted(true);
+            advertShowing_ = true;
             service.show(**placement);
         } else {
             platform::toast(platform::ToastKind::info, "toast.advert_loading", {}, "icon_advert");
@@ -71,6 +74,7 @@ void Adssystem::onAdvertError(const std::string&) {}
 void Adssystem::onAdvertStarted(const std::string&) {}
 
 void Adssystem::onAdvertEnded(const std::string& placement, platform::AdvertResult result) {
+    advertShowing_ = false;
     switch (result) {
         case platform::AdvertResult::finished:
             grantReward(placement);

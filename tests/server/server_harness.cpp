@@ -5,6 +5,7 @@
 #include <hiredis.h>
 #include <netinet/in.h>
 #include <sodium.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +40,8 @@ int freePort() {
 Process::Process(std::vector<std::string> args, std::filesystem::path log) : log_(std::move(log)) {
     pid_ = ::fork();
     if (pid_ == 0) {
+        // A test that dies (a failed assertion, a sanitizer report) takes its servers along.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         const int fd = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         ::dup2(fd, STDOUT_FILENO);
         ::dup2(fd, STDERR_FILENO);
