@@ -3,7 +3,10 @@
 // its peak memory is its own. Run under a display, e.g.
 //   xvfb-run -a -s '-screen 0 1280x1024x24' build/bench/bench/pfand_frame_bench [FRAMES [ASSETS]]
 // Prints per-frame median and 99th percentile, the game steps alone, peak
-// resident memory, and the renderer's allocations in its steady state.
+// resident memory, and the renderer's allocations in its steady state: once
+// for the main screen at rest, once for the work screen with toasts and
+// rising gains always in sight (a job pressed every quarter second, a toast a
+// second), each beside a bare program drawing as many widgets.
 #include <SDL.h>
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
@@ -26,6 +29,7 @@
 #include "game_window.h"
 #include "platform/music_player.h"
 #include "platform/settings.h"
+#include "platform/toasts.h"
 #include "script_runner.h"
 
 // Every C++ allocation of the process, to show that the renderer's frame makes none.
@@ -74,7 +78,10 @@ constexpr int kWarmUp = 300;
 
 std::filesystem::path assetsDir = PFAND_ASSETS_DIR;
 
-Figures runGame(int frames) {
+// What the game window shows while it is measured.
+enum class Scene { mainAtRest, notices };
+
+Figures runGame(int frames, Scene shown) {
     Figures figures;
     ImGui::SetAllocatorFunctions(countedAlloc, countedFree);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return figures;
@@ -89,6 +96,7 @@ Figures runGame(int frames) {
     headless::ScriptRunner runner(session, std::cerr);
     runner.execute("frames 2");
     runner.execute("press Canvas/Spracheauswählen/Sprache0");
+    if (shown == Scene::notices) runner.execute("press Canvas/Main/Menu/ZuJobs");
     desktop::WindowLook look;
     if (look.theme.loadFile(assetsDir / "theme.json")) return figures;
     look.glyphs = desktop::glyphRanges(session.languages());
@@ -103,6 +111,15 @@ Figures runGame(int frames) {
     long rendererNew = 0, imguiAlloc = 0;
     for (int i = 0; i < kWarmUp + frames; ++i) {
         const auto begun = Clock::now();
+        if (shown == Scene::notices) {
+            // A tap on the job as a player would make it, fed so the worker never dies.
+            if (i % 15 == 0) {
+                runner.execute("set Stats.MomentanesHunger 100");
+                runner.execute("set Stats.MomentaneEnergy 100");
+                runner.execute("press Canvas/Jobs/Flaschensammler");
+            }
+            if (i % 60 == 0) platform::toast(platform::ToastKind::success, "toast.level_up", {std::int64_t{i}}, "bar_level");
+        }
         session.runFrame();
         const auto stepped = Clock::now();
         const long newBefore = cppAllocations.load(), imguiBefore = imguiAllocations.load();
@@ -248,32 +265,11 @@ void gather(Figures& all, const Figures& round) {
     all.peakKb = std::max(all.peakKb, round.peakKb);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const int frames = argc > 1 ? std::max(100, std::atoi(argv[1])) : 10000;
-    if (argc > 2) assetsDir = argv[2];
-    // Measure the work, not the wait: no vertical sync, real or simulated.
-    setenv("SDL_RENDER_VSYNC", "0", 1);
-    // The two programs take turns in rounds, so that the host's other work
-    // falls on both alike.
-    constexpr int kRounds = 5;
-    Figures game, bare;
-    for (int round = 0; round < kRounds; ++round) {
-        gather(game, inChild([&] { return runGame(frames / kRounds); }));
-        if (!game.ok) {
-            std::fprintf(stderr, "pfand_frame_bench: the game window could not run (is there a display?)\n");
-            return 1;
-        }
-        gather(bare, inChild([&] { return runBare(frames / kRounds, game.widgets); }));
-        if (!bare.ok) {
-            std::fprintf(stderr, "pfand_frame_bench: the bare program could not run\n");
-            return 1;
-        }
-    }
+// One measurement beside its bare floor.
+void report(const char* what, const Figures& game, const Figures& bare, int rounds) {
     const double measured = static_cast<double>(game.frames.size());
     const double gameP99 = percentile(game.frames, 0.99), bareP99 = percentile(bare.frames, 0.99);
-    std::printf("%zu frames each in %d rounds, %ld widgets drawn a frame\n", game.frames.size(), kRounds, game.widgets);
+    std::printf("\n%s: %zu frames each in %d rounds, %ld widgets drawn a frame\n", what, game.frames.size(), rounds, game.widgets);
     std::printf("%-28s %12s %12s %12s\n", "", "median us", "p99 us", "peak MB");
     std::printf("%-28s %12.1f %12.1f %12.1f\n", "game frame (steps+UI+draw)", percentile(game.frames, 0.5), gameP99,
                 static_cast<double>(game.peakKb) / 1024);
@@ -284,5 +280,35 @@ int main(int argc, char** argv) {
                 gameP99 / bareP99, static_cast<double>(game.peakKb - bare.peakKb) / 1024);
     std::printf("steady-state allocations a frame in the renderer: %.3f C++, %.3f Dear ImGui\n",
                 static_cast<double>(game.rendererNew) / measured, static_cast<double>(game.imguiAlloc) / measured);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int frames = argc > 1 ? std::max(100, std::atoi(argv[1])) : 10000;
+    if (argc > 2) assetsDir = argv[2];
+    // Measure the work, not the wait: no vertical sync, real or simulated.
+    setenv("SDL_RENDER_VSYNC", "0", 1);
+    // The two programs take turns in rounds, so that the host's other work
+    // falls on both alike.
+    constexpr int kRounds = 5;
+    Figures game, bare, busy, busyBare;
+    for (int round = 0; round < kRounds; ++round) {
+        gather(game, inChild([&] { return runGame(frames / kRounds, Scene::mainAtRest); }));
+        gather(busy, inChild([&] { return runGame(frames / kRounds, Scene::notices); }));
+        if (!game.ok || !busy.ok) {
+            std::fprintf(stderr, "pfand_frame_bench: the game window could not run (is there a display?)\n");
+            return 1;
+        }
+        gather(bare, inChild([&] { return runBare(frames / kRounds, game.widgets); }));
+        gather(busyBare, inChild([&] { return runBare(frames / kRounds, busy.widgets); }));
+        if (!bare.ok || !busyBare.ok) {
+            std::fprintf(stderr, "pfand_frame_bench: the bare program could not run\n");
+            return 1;
+        }
+    }
+    report("main screen at rest", game, bare, kRounds);
+    report("work screen, toasts and rising gains in sight", busy, busyBare, kRounds);
     return 0;
 }
+

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "platform/file_drop.h"
+#include "platform/main_thread.h"
 
 #include "imgui_render.h"
 
@@ -166,7 +167,8 @@ std::optional<std::string> GameWindow::drawFrame(platform::Scene* scene, Pointer
     io.DisplayFramebufferScale = ImVec2(framebufferScale, framebufferScale);
     io.FontGlobalScale = 1.0f / framebufferScale;
     ImGui::NewFrame();
-    view_->frame(fit, input, fillsBySdl_ ? renderer_ : nullptr, kFillUnitsPerWindowUnit);
+    // Presses, toasts and pulses follow the game's clock, so a script's shots are the same every run.
+    view_->frame(fit, input, fillsBySdl_ ? renderer_ : nullptr, kFillUnitsPerWindowUnit, platform::mainThread().now());
     ImGui::Render();
 
     const Colour background = look_.theme.background();

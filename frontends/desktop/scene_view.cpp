@@ -10,6 +10,7 @@
 #include "input_rule.h"
 #include "platform/debug_log.h"
 #include "platform/input_rule.h"
+#include "platform/localized_text.h"
 #include "platform/sound_effects.h"
 #include "shapes.h"
 #include "text_draw.h"
@@ -19,6 +20,11 @@ namespace desktop {
 using platform::ObjectKind;
 
 namespace {
+// How long a press looks pressed when no pointer holds the button (a script's, a quick tap's).
+constexpr platform::Duration kPressedLook = std::chrono::milliseconds(180);
+constexpr double kPulsesPerSecond = 1.5;
+constexpr double kPi = 3.14159265358979;
+
 int pixels(float canvasUnits, float pixelScale) { return static_cast<int>(std::lround(canvasUnits * pixelScale)); }
 
 ImVec2 topLeft(const CanvasFit& fit, float x, float y) { return {fit.toWindowX(x), fit.toWindowY(y)}; }
@@ -55,6 +61,7 @@ int keepWithinLimit(ImGuiInputTextCallbackData* data) {
 
 void SceneView::bind(platform::Scene* scene) {
     items_.clear();
+    priced_.clear();
     modals_.clear();
     inputs_.clear();
     reachable_.clear();
@@ -64,7 +71,9 @@ void SceneView::bind(platform::Scene* scene) {
     // Tree order is drawing order; each item knows where its subtree ends so a
     // hidden panel skips everything below it in one step.
     std::set<std::string> unknownStyles;
-    auto visit = [&](auto& self, platform::SceneObject& object) -> void {
+    // Each priced object belongs to the nearest button around it (or is a row of its own).
+    std::vector<std::vector<std::size_t>> pricedOfRow;
+    auto visit = [&](auto& self, platform::SceneObject& object, std::size_t row) -> void {
         Item item;
         item.object = &object;
         bool unknown = false;
@@ -77,19 +86,36 @@ void SceneView::bind(platform::Scene* scene) {
             const auto& field = static_cast<const platform::InputField&>(object);
             inputs_.push_back({std::vector<char>(bufferBytes(field.characterLimit()), '\0'), false});
         }
+        if (!item.style->shortStyle.empty()) item.shortStyle = &theme_.resolve(object.kind(), item.style->shortStyle);
         placeParts(item);
         const std::size_t index = items_.size();
         if (item.modal) modals_.push_back(index);
-        items_.push_back(item);
-        for (const auto& child : object.children()) self(self, *child);
+        if (object.kind() == ObjectKind::button || (object.price && row == kNoRow)) row = index;
+        item.row = row;
+        if (object.price) {
+            if (pricedOfRow.size() <= row) pricedOfRow.resize(row + 1);
+            pricedOfRow[row].push_back(index);
+        }
+        items_.push_back(std::move(item));
+        for (const auto& child : object.children()) self(self, *child, row);
         items_[index].subtreeEnd = items_.size();
     };
-    for (const auto& root : scene->roots()) visit(visit, *root);
+    for (const auto& root : scene->roots()) visit(visit, *root, kNoRow);
+    priced_.clear();
+    for (std::size_t row = 0; row < pricedOfRow.size(); ++row) {
+        items_[row].pricedBegin = priced_.size();
+        priced_.insert(priced_.end(), pricedOfRow[row].begin(), pricedOfRow[row].end());
+        items_[row].pricedEnd = priced_.size();
+    }
+    // Only rows with a price keep their items' link to them.
+    for (Item& item : items_)
+        if (item.row != kNoRow && items_[item.row].pricedBegin == items_[item.row].pricedEnd) item.row = kNoRow;
     reachable_.reserve(items_.size());
     // Each item fills at most three bands (a rounded box, or a slider's track
     // and fill), besides the modal dim and the letterbox bars.
-    filler_.reserve(items_.size() * 6 + 8);
+    filler_.reserve(items_.size() * 6 + 8 + NoticeView::kShown * 3 + platform::Toasts::kKept * 3);
     if (fonts_.builtScale() > 0) bindResources(fonts_.builtScale());
+    notices_.sceneChanged();
 }
 
 void SceneView::placeParts(Item& item) const {
@@ -121,10 +147,12 @@ void SceneView::placeParts(Item& item) const {
 }
 
 void SceneView::bindResources(float pixelScale) {
+    notices_.bindResources(pixelScale);
     const float lockSide = theme_.lockSize();
     for (Item& item : items_) {
         placeParts(item);
         item.font = fonts_.font(item.style->font);
+        item.shortFont = item.shortStyle ? fonts_.font(item.shortStyle->font) : nullptr;
         item.texture = item.picture.w > 0 ? pictures_.get(item.object->picture, pixels(item.picture.w, pixelScale),
                                                           pixels(item.picture.h, pixelScale))
                                           : nullptr;
@@ -135,7 +163,9 @@ void SceneView::bindResources(float pixelScale) {
     }
 }
 
-void SceneView::frame(const CanvasFit& fit, PointerInput input, SDL_Renderer* renderer, float framebufferScale) {
+void SceneView::frame(const CanvasFit& fit, PointerInput input, SDL_Renderer* renderer, float framebufferScale,
+                      platform::Duration now) {
+    now_ = now;
     filler_.begin(renderer, framebufferScale);
     const ImGuiIO& io = ImGui::GetIO();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
@@ -163,21 +193,36 @@ void SceneView::frame(const CanvasFit& fit, PointerInput input, SDL_Renderer* re
             topModal_ = items_[*it].object;
             break;
         }
+    shortRows_ = 0;
+    // A short row dims itself and everything inside it.
+    std::size_t dimUntil = 0;
+    float dim = 1;
     for (std::size_t i = 0; i < items_.size();) {
         Item& item = items_[i];
         if (!item.object->shown()) {
             i = item.subtreeEnd;
             continue;
         }
+        if (i >= dimUntil) dim = 1;
+        if (item.pricedBegin != item.pricedEnd) {
+            item.missing = rowMissing(item);
+            if (item.missing > 0) {
+                ++shortRows_;
+                dimUntil = item.subtreeEnd;
+                dim = item.style->shortOpacity;
+            }
+        }
         const int firstVertex = list.VtxBuffer.Size;
         if (item.modal)
             filler_.fill(list, topLeft(fit, 0, 0), topLeft(fit, kCanvasWidth, kCanvasHeight), theme_.modalDim());
         const bool reachable = input == PointerInput::player && platform::acceptsInput(*item.object, topModal_);
-        drawItem(list, fit, item, reachable);
+        drawItem(list, fit, item, reachable, dim);
+        if (item.object->mark && item.object->mark->on()) drawMark(list, fit, item);
         notePainted(list, firstVertex);
         ++drawn_;
         ++i;
     }
+    notices_.draw(list, filler_, fit, now);
     if (input == PointerInput::player) handlePointer(fit);
     else held_ = nullptr;
     ImGui::End();
@@ -198,21 +243,26 @@ void SceneView::drawLetterbox(ImDrawList& list, const CanvasFit& fit, ImVec2 win
     }
 }
 
-void SceneView::drawItem(ImDrawList& list, const CanvasFit& fit, Item& item, bool reachable) {
+void SceneView::drawItem(ImDrawList& list, const CanvasFit& fit, Item& item, bool reachable, float dim) {
     const Style& s = *item.style;
     switch (item.object->kind()) {
         case ObjectKind::panel:
-            drawPanel(list, fit, item, 1, s.fill);
-            drawPicture(list, fit, item, 1);
-            drawCaption(list, fit, item, item.object->caption, 1);
+            drawPanel(list, fit, item, dim, s.fill);
+            drawPicture(list, fit, item, dim);
+            drawShownText(list, fit, item, item.object->caption, dim);
             break;
         case ObjectKind::button: {
             const auto& button = static_cast<const platform::Button&>(*item.object);
-            const float opacity = button.pressable() ? 1 : s.disabledOpacity;
-            const bool pressed = held_ == &item && s.pressedFill != 0;
+            const float opacity = (button.pressable() ? 1 : s.disabledOpacity) * dim;
+            // A press shows for a moment, also one made by a script or a key.
+            if (button.pressCount() != item.seenPresses) {
+                item.seenPresses = button.pressCount();
+                item.pressedUntil = now_ + kPressedLook;
+            }
+            const bool pressed = (held_ == &item || now_ < item.pressedUntil) && s.pressedFill != 0;
             drawPanel(list, fit, item, opacity, pressed ? s.pressedFill : s.fill);
             drawPicture(list, fit, item, opacity);
-            drawCaption(list, fit, item, item.object->caption, opacity);
+            drawShownText(list, fit, item, item.object->caption, opacity);
             if (!button.pressable() && item.lock && s.lock) {
                 const float side = theme_.lockSize();
                 const float x = item.box.x + item.box.w - side - s.padding / 2, y = item.box.y + s.padding / 2;
@@ -227,9 +277,9 @@ void SceneView::drawItem(ImDrawList& list, const CanvasFit& fit, Item& item, boo
             break;
         case ObjectKind::label: {
             const auto& label = static_cast<const platform::Label&>(*item.object);
-            drawPanel(list, fit, item, 1, s.fill);
-            drawPicture(list, fit, item, 1);
-            drawCaption(list, fit, item, label.text().empty() ? item.object->caption : label.text(), 1);
+            drawPanel(list, fit, item, dim, s.fill);
+            drawPicture(list, fit, item, dim);
+            drawShownText(list, fit, item, label.text().empty() ? item.object->caption : label.text(), dim);
             break;
         }
         case ObjectKind::input: drawInput(list, fit, item, reachable); break;
@@ -261,8 +311,14 @@ void SceneView::drawPanel(ImDrawList& list, const CanvasFit& fit, const Item& it
     // frame's pixels for no change.
     const bool onlyClearColour = colour == (theme_.background() | 0xFF000000u) && !paintedWithin(a, b);
     if (colour >> 24 && !onlyClearColour) fillRoundedRect(filler_, list, a, b, colour, radius);
-    if (s.border >> 24 && s.borderWidth > 0)
-        list.AddRect(a, b, withOpacity(s.border, opacity), radius, 0, s.borderWidth * fit.scale);
+    if (s.border >> 24 && s.borderWidth > 0) {
+        const float breath = s.pulse ? 0.45f + 0.55f * pulseNow() : 1;
+        list.AddRect(a, b, withOpacity(s.border, opacity * breath), radius, 0, s.borderWidth * fit.scale);
+    }
+}
+
+float SceneView::pulseNow() const {
+    return static_cast<float>(0.5 + 0.5 * std::sin(std::chrono::duration<double>(now_).count() * kPulsesPerSecond * 2 * kPi));
 }
 
 void SceneView::drawPicture(ImDrawList& list, const CanvasFit& fit, const Item& item, float opacity) {
@@ -278,6 +334,52 @@ void SceneView::drawCaption(ImDrawList& list, const CanvasFit& fit, const Item& 
     const Rect& t = item.text;
     const TextBox box{topLeft(fit, t.x, t.y), topLeft(fit, t.x + t.w, t.y + t.h), s.align, s.valign, s.wrap};
     drawText(list, item.font, static_cast<float>(s.font.size) * fit.scale, box, text, withOpacity(s.text, opacity));
+}
+
+std::optional<std::int64_t> SceneView::missingDrawn(const platform::SceneObject& row) const {
+    for (const Item& item : items_)
+        if (item.object == &row && item.pricedBegin != item.pricedEnd) return item.missing;
+    return std::nullopt;
+}
+
+std::int64_t SceneView::rowMissing(const Item& row) const {
+    std::int64_t missing = 0;
+    for (std::size_t p = row.pricedBegin; p < row.pricedEnd; ++p) {
+        const platform::SceneObject& priced = *items_[priced_[p]].object;
+        if (priced.active()) missing = std::max(missing, priced.price->missing());
+    }
+    return missing;
+}
+
+const std::string& SceneView::missingText(Item& row) {
+    const int language = platform::languageTables().currentIndex();
+    if (row.missing != row.missingWritten || language != row.missingLanguage) {
+        row.missingText = platform::localizedText("row.missing", {row.missing});
+        row.missingWritten = row.missing;
+        row.missingLanguage = language;
+    }
+    return row.missingText;
+}
+
+void SceneView::drawShownText(ImDrawList& list, const CanvasFit& fit, Item& item, const std::string& text, float opacity) {
+    if (item.shortStyle && item.row != kNoRow && items_[item.row].missing > 0) {
+        const Style& s = *item.shortStyle;
+        const Rect& t = item.text;
+        const std::string& missing = missingText(items_[item.row]);
+        const TextBox box{topLeft(fit, t.x, t.y), topLeft(fit, t.x + t.w, t.y + t.h), s.align, s.valign, s.wrap};
+        // The missing amount is what the player must read: it is not dimmed with its row.
+        desktop::drawText(list, item.shortFont, static_cast<float>(s.font.size) * fit.scale, box, missing, s.text);
+        return;
+    }
+    drawCaption(list, fit, item, text, opacity);
+}
+
+void SceneView::drawMark(ImDrawList& list, const CanvasFit& fit, const Item& item) {
+    const Style& s = *item.style;
+    const Colour colour = s.marked ? s.marked : s.text;
+    const float width = std::max(2.0f, s.borderWidth + 1);
+    list.AddRect(topLeft(fit, item.box.x, item.box.y), topLeft(fit, item.box.x + item.box.w, item.box.y + item.box.h), colour,
+                 s.radius * fit.scale, 0, width * fit.scale);
 }
 
 void SceneView::drawSlider(ImDrawList& list, const CanvasFit& fit, const Item& item) {
@@ -296,8 +398,17 @@ void SceneView::drawSlider(ImDrawList& list, const CanvasFit& fit, const Item& i
     const float knob = s.bar ? 0 : knobRadius(r.w, r.h);
     const float filledTo = r.x + knob + (r.w - 2 * knob) * fraction;
     fillRoundedRect(filler_, list, topLeft(fit, r.x, y), topLeft(fit, r.x + r.w, y + trackH), s.track, radius);
+    // A bar running low pulses in the danger colour, also when it is empty.
+    const bool low = s.bar && s.lowBelow > 0 && fraction < s.lowBelow;
+    const float pulse = low ? pulseNow() : 0;
     if (fraction > 0 || knob > 0)
-        fillRoundedRect(filler_, list, topLeft(fit, r.x, y), topLeft(fit, filledTo, y + trackH), s.barFill, radius);
+        fillRoundedRect(filler_, list, topLeft(fit, r.x, y), topLeft(fit, filledTo, y + trackH), low ? s.lowFill : s.barFill,
+                        radius);
+    if (low) {
+        const float grow = 3;
+        list.AddRect(topLeft(fit, r.x - grow, y - grow), topLeft(fit, r.x + r.w + grow, y + trackH + grow),
+                     withOpacity(s.lowFill, 0.35f + 0.65f * pulse), radius + grow * fit.scale, 0, 2 * fit.scale);
+    }
     if (s.border >> 24 && s.borderWidth > 0)
         list.AddRect(topLeft(fit, r.x, y), topLeft(fit, r.x + r.w, y + trackH), s.border, radius, 0, s.borderWidth * fit.scale);
     if (!s.bar) list.AddCircleFilled(topLeft(fit, filledTo, r.y + r.h / 2), knob * fit.scale, s.knob);

@@ -94,6 +94,15 @@ std::optional<std::string> Theme::parseStyle(const json& keys, Style& style, con
         else if (key == "barFill") problem = setColour(style.barFill);
         else if (key == "knob") problem = setColour(style.knob);
         else if (key == "pressedFill") problem = setColour(style.pressedFill);
+        else if (key == "marked") problem = setColour(style.marked);
+        else if (key == "lowFill") problem = setColour(style.lowFill);
+        else if (key == "shortOpacity") problem = setNumber(style.shortOpacity);
+        else if (key == "lowBelow") problem = setNumber(style.lowBelow);
+        else if (key == "pulse") problem = setBool(style.pulse);
+        else if (key == "short") {
+            if (!value.is_string()) problem = at + ": expected a style name";
+            else style.shortStyle = value.get<std::string>();
+        }
         else if (key == "borderWidth") problem = setNumber(style.borderWidth);
         else if (key == "radius") problem = setNumber(style.radius);
         else if (key == "padding") problem = setNumber(style.padding);
@@ -140,7 +149,7 @@ std::optional<std::string> Theme::loadJson(const json& theme) {
     if (!theme.is_object()) return "expected an object";
     for (const auto& [key, value] : theme.items()) {
         if (key != "tokens" && key != "fontSizes" && key != "background" && key != "letterbox" && key != "modalDim" && key != "lockPicture" &&
-            key != "lockSize" && key != "kinds" && key != "styles")
+            key != "lockSize" && key != "toasts" && key != "kinds" && key != "styles")
             return key + ": unknown theme key";
     }
     tokens_.clear();
@@ -180,6 +189,17 @@ std::optional<std::string> Theme::loadJson(const json& theme) {
         if (!size->is_number() || size->get<double>() <= 0) return "lockSize: expected a positive number";
         lockSize_ = size->get<float>();
     }
+    toastArea_ = {};
+    if (auto area = theme.find("toasts"); area != theme.end()) {
+        if (!area->is_object()) return "toasts: expected {\"x\", \"bottom\", \"width\", \"height\", \"gap\"}";
+        for (const auto& [key, value] : area->items()) {
+            float* target = key == "x" ? &toastArea_.x : key == "bottom" ? &toastArea_.bottom : key == "width" ? &toastArea_.width
+                          : key == "height" ? &toastArea_.height : key == "gap" ? &toastArea_.gap : nullptr;
+            if (!target) return "toasts." + key + ": unknown key";
+            if (!value.is_number() || value.get<double>() < 0) return "toasts." + key + ": expected a number of 0 or more";
+            *target = value.get<float>();
+        }
+    }
 
     const json none = json::object();
     const auto kinds = theme.find("kinds");
@@ -208,6 +228,13 @@ std::optional<std::string> Theme::loadJson(const json& theme) {
             }
         }
     }
+    // A style that draws a short row's missing amount in another style must name one that exists.
+    for (const auto& [where, style] : resolved_)
+        if (!style.shortStyle.empty() && !resolved_.contains({where.first, style.shortStyle}))
+            return "styles." + where.second + ".short: no style \"" + style.shortStyle + "\"";
+    for (const auto& [kind, style] : kinds_)
+        if (!style.shortStyle.empty() && !resolved_.contains({kind, style.shortStyle}))
+            return "kinds." + std::string(platform::kindName(kind)) + ".short: no style \"" + style.shortStyle + "\"";
     return std::nullopt;
 }
 

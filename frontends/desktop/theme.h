@@ -5,12 +5,15 @@
 //
 // The file: {"tokens": {NAME: "#rrggbb[aa]"}, "fontSizes": {NAME: px},
 // "background", "letterbox", "modalDim": colour, "lockPicture": name,
-// "lockSize": px, "kinds": {KIND: STYLE}, "styles": {NAME: STYLE}}. A colour is
+// "lockSize": px, "toasts": {"x", "bottom", "width", "height", "gap": px},
+// "kinds": {KIND: STYLE}, "styles": {NAME: STYLE}}. A colour is
 // a token, "#rrggbb[aa]" or "none". STYLE keys: fill, border, text, track,
-// barFill, knob, pressedFill (colours); borderWidth, radius, padding,
-// disabledOpacity (numbers); font (a fontSizes name or px); bold, wrap, bar,
-// lock (true/false); align (left, center, right); valign (top, center,
-// bottom); picture (left, top, fill, none). Unknown keys are refused by name.
+// barFill, knob, pressedFill, marked, lowFill (colours); borderWidth, radius,
+// padding, disabledOpacity, shortOpacity, lowBelow (numbers); font (a
+// fontSizes name or px); bold, wrap, bar, lock, pulse (true/false); align (left,
+// center, right); valign (top, center, bottom); picture (left, top, fill,
+// none); short (a style name); pulse (true/false). Unknown keys are refused
+// by name.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -61,6 +64,23 @@ struct Style {
     float disabledOpacity = 0.4f;
     bool lock = true;
     Colour pressedFill = 0;
+    // A row whose price its balance cannot pay is drawn at this opacity (no
+    // lock: a press still goes through). A caption with a "short" style gives
+    // its place to the missing amount, drawn in that style.
+    float shortOpacity = 0.55f;
+    std::string shortStyle;
+    // The outline of an object whose mark is on (the language in force).
+    Colour marked = 0;
+    // A bar below this fraction of its maximum pulses in lowFill.
+    float lowBelow = 0;
+    Colour lowFill = 0;
+    // The border breathes, for what waits for a tap (a move marker).
+    bool pulse = false;
+};
+
+// Where toasts stack: from a bottom edge (above Back) upwards, each this size.
+struct ToastArea {
+    float x = 16, bottom = 872, width = 508, height = 52, gap = 8;
 };
 
 class Theme {
@@ -80,6 +100,7 @@ public:
     Colour modalDim() const { return modalDim_; }
     const std::string& lockPicture() const { return lockPicture_; }
     float lockSize() const { return lockSize_; }
+    const ToastArea& toastArea() const { return toastArea_; }
     // Every font any style can ask for, so the atlas holds them all.
     const std::set<FontKey>& fonts() const { return fonts_; }
 
@@ -97,6 +118,7 @@ private:
     Colour letterbox_ = 0xFF000000;
     std::string lockPicture_ = "lock";
     float lockSize_ = 24;
+    ToastArea toastArea_;
 };
 
 // "#rrggbb" or "#rrggbbaa"; nothing when the text is not such a colour.

@@ -1,12 +1,17 @@
 #include "script_runner.h"
 
 #include <charconv>
+#include <filesystem>
+#include <fstream>
 #include <cmath>
 #include <istream>
 #include <ostream>
 #include <type_traits>
 
+#include "persistence/save_keys.h"
+#include "persistence/save_worker.h"
 #include "platform/background_work.h"
+#include "platform/settings.h"
 #include "platform/file_drop.h"
 #include "platform/float_text.h"
 #include "platform/input_rule.h"
@@ -133,6 +138,7 @@ void ScriptRunner::dispatch(std::string_view command, std::string_view rest) {
     if (command == "frames") return frames(rest);
     if (command == "wait") return wait(rest);
     if (command == "away") return away(trim(rest));
+    if (command == "spoil") return spoil(trim(rest));
     if (command == "print") return print(trim(rest));
     if (command == "set") return set(rest);
     if (command == "screen") return screen();
@@ -340,6 +346,17 @@ void ScriptRunner::away(std::string_view rest) {
     platform::wallClock().move(seconds);
 }
 
+// Makes the save file of a game key unreadable, as a failing disk would, so
+// that scripts and tours can show what the next start makes of it.
+void ScriptRunner::spoil(std::string_view rest) {
+    if (!persistence::findSavedKey(rest)) throw Failure{"spoil takes a key the game saves (\"" + std::string(rest) + "\" is none)"};
+    persistence::SaveWorker::instance().wait();
+    const std::filesystem::path file = platform::dataDir() / std::string(rest);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << "\xEF\xBB\xBFnot a save file";
+    if (!out.flush()) throw Failure{"spoil: cannot write " + file.string()};
+}
+
 // Class.value (process-wide) or Class.field (a plain field of the single instance).
 std::optional<platform::ValueRef> ScriptRunner::plainValue(std::string_view name) {
     auto [className, member] = splitDot(name);
@@ -433,6 +450,7 @@ void ScriptRunner::help() {
          << kMaxFrames << "\n"
             "                           frames or " << kMaxWaitSeconds << " seconds, about 11 days, at a time)\n"
             "  away SECONDS             the clock jumps as if the game were closed that long\n"
+            "  spoil KEY                make the save file of KEY unreadable (a damaged disk)\n"
             "                           (back when negative); nothing runs\n"
             "  print NAME | set NAME VALUE   Class.value, Class.field or an object path\n"
             "  print MusicScript.Audioplayer | print Adverts   the music player, the advert service\n"

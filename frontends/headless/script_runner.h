@@ -64,6 +64,7 @@ private:
     void frames(std::string_view rest);
     void wait(std::string_view rest);
     void away(std::string_view rest);
+    void spoil(std::string_view rest);
     void print(std::string_view rest);
     void set(std::string_view rest);
     void screen();

@@ -119,6 +119,9 @@ std::string objectState(const platform::SceneObject& object) {
         case ObjectKind::panel: break;
     }
     if (!object.caption.empty()) out += " caption=" + jsonString(object.caption);
+    // The look beside the state: a row its balance cannot pay, the mark of the language in force.
+    if (object.price && object.price->missing() > 0) out += " short=" + std::to_string(object.price->missing());
+    if (object.mark && object.mark->on()) out += " marked=true";
     return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include "bank/interest_rates.h"
 #include "platform/component_type.h"
+#include "platform/live_text.h"
 
 class Bankeinzahlen final : public platform::Component {
 public:
@@ -14,9 +15,14 @@ public:
     platform::Slider* Einzahlenslider = nullptr;
     std::int64_t Einzahlungsbetrag = 0;
     platform::Label* Einzahlungstext = nullptr;
+    // Beside the amount label above: the button's caption with the amount as the language writes it.
+    platform::Label* Knopftext = nullptr;
 
     static void describe(platform::Describer<Bankeinzahlen>& d);
     void update() override;
 
     void click();
+
+private:
+    platform::LiveText buttonText_{"bank.deposit_amount"};
 };

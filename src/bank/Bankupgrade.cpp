@@ -4,6 +4,8 @@
 
 #include "core/Stats.h"
 #include "core/saturating.h"
+#include "core/short_of_money.h"
+#include "platform/toasts.h"
 #include "platform/ui_handles.h"
 #include "platform/sound_effects.h"
 
@@ -51,7 +53,7 @@ void Bankupgrade::offerDelux() {
 
 // The unlock thresholds lie below the prices, so an open upgrade may still be unaffordable.
 void Bankupgrade::BankupgradeNormal1() {
-    if (Stats::BankGeld < kPremiumPrice) return;
+    if (Stats::BankGeld < kPremiumPrice) return core::tellShortOf(kPremiumPrice, Stats::BankGeld, core::PaidFrom::bank);
     platform::playSound(platform::Sound::purchase);
     core::addSaturating(Stats::BankLevel, 1);
     Stats::BankGeld -= kPremiumPrice;
@@ -59,7 +61,7 @@ void Bankupgrade::BankupgradeNormal1() {
 }
 
 void Bankupgrade::BankupgradeDelux1() {
-    if (Stats::BankGeld < kDeluxPrice) return;
+    if (Stats::BankGeld < kDeluxPrice) return core::tellShortOf(kDeluxPrice, Stats::BankGeld, core::PaidFrom::bank);
     platform::playSound(platform::Sound::purchase);
     core::addSaturating(Stats::BankLevel, 1);
     Stats::BankGeld -= kDeluxPrice;
@@ -69,6 +71,7 @@ void Bankupgrade::BankupgradeDelux1() {
 void Bankupgrade::BankupgradeAD() {
     core::addSaturating(Stats::BankLevel, 1);
     Premiumupgradate = true;
+    platform::toast(platform::ToastKind::success, "toast.bank_tier_up", {}, "bank_premium");
 }
 
 void Bankupgrade::restoreTierFromFlags() {

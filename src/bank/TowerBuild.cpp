@@ -7,6 +7,7 @@
 #include "core/money_math.h"
 #include "core/Stats.h"
 #include "core/number_text.h"
+#include "core/short_of_money.h"
 #include "platform/debug_log.h"
 #include "platform/ui_handles.h"
 #include "platform/sound_effects.h"
@@ -107,7 +108,10 @@ void TowerBuild::Fertigknopf() {
 void TowerBuild::Kaufen() {
     const std::optional<bank::FloorBand> band = bank::floorPriceBand(Etagenanzahl);
     if (!band) return;
-    if (Stats::Geld < band->price) return;
+    if (Stats::Geld < band->price) {
+        core::tellShortOf(band->price, Stats::Geld);
+        return;
+    }
     Stats::Geld -= band->price;
     platform::playSound(platform::Sound::purchase);
     core::addSaturating(Etagenanzahl, 1);

@@ -5,6 +5,7 @@
 #include "core/lebensanzeigemanager.h"
 #include "core/number_text.h"
 #include "core/wrapping.h"
+#include "platform/localized_text.h"
 #include "platform/sound_effects.h"
 
 void Stats::describe(platform::Describer<Stats>& d) {
@@ -30,14 +31,23 @@ void Stats::describe(platform::Describer<Stats>& d) {
     d.field("lebenbar", &Stats::lebenbar);
     d.field("Hungerbar", &Stats::Hungerbar);
     d.field("Energybar", &Stats::Energybar);
+    d.field("Todesgrund", &Stats::Todesgrund);
 }
 
 void Stats::update() {
     showMoney();
     showBars();
     applyCeilings();
+    noteInjury();
     passOnDeficits();
     handleDeath();
+    lifeAfterStep_ = MomentanesLeben;
+    lifeSeen_ = true;
+}
+
+// Life lower than the last step left it, before any deficit is passed on: a blow from outside.
+void Stats::noteInjury() {
+    if (lifeSeen_ && MomentanesLeben < lifeAfterStep_) lastTaken_ = LifeTaken::byInjury;
 }
 
 void Stats::showMoney() {
@@ -73,7 +83,10 @@ void Stats::passOnDeficits() {
     if (MomentanesHunger < 0) {
         core::addTo(MomentanesLeben, MomentanesHunger);
         MomentanesHunger = 0;
+        // A hunger deficit that an energy deficit made is tiredness at heart.
+        lastTaken_ = tiredLastStep_ ? LifeTaken::byTiredness : LifeTaken::byHunger;
     }
+    tiredLastStep_ = MomentaneEnergy < 0;
     if (MomentaneEnergy < 0) {
         core::addTo(MomentanesHunger, MomentaneEnergy);
         MomentaneEnergy = 0;
@@ -85,6 +98,12 @@ void Stats::handleDeath() {
     if (MomentanesLeben > 0) return;
     if (Todhilfe) {
         if (Tod) Tod->show();
+        if (Todesgrund) {
+            const char* reason = lastTaken_ == LifeTaken::byInjury      ? "death.reason_injury"
+                                 : lastTaken_ == LifeTaken::byTiredness ? "death.reason_tiredness"
+                                                                        : "death.reason_hunger";
+            Todesgrund->setText(platform::localizedText(reason));
+        }
         platform::playSound(platform::Sound::death);
         Geld = 1;
         MomentanesLeben = 100;

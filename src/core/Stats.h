@@ -39,14 +39,25 @@ public:
     lebensanzeigemanager* lebenbar = nullptr;
     Hungerkaulemanager* Hungerbar = nullptr;
     Energymanager* Energybar = nullptr;
+    // Beside the death panel's own texts: why the player died.
+    platform::Label* Todesgrund = nullptr;
 
     static void describe(platform::Describer<Stats>& d);
     void update() override;
 
 private:
+    // What took the last life, for the death panel.
+    enum class LifeTaken { byHunger, byTiredness, byInjury };
+
     void showMoney();
     void showBars();
     static void applyCeilings();
-    static void passOnDeficits();
+    void noteInjury();
+    void passOnDeficits();
     void handleDeath();
+
+    std::int32_t lifeAfterStep_ = 0;
+    bool lifeSeen_ = false;
+    bool tiredLastStep_ = false;
+    LifeTaken lastTaken_ = LifeTaken::byHunger;
 };

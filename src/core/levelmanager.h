@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/component_type.h"
+#include "platform/live_text.h"
 
 class levelmanager final : public platform::Component {
 public:
@@ -16,6 +17,8 @@ public:
 
     platform::Slider* slider = nullptr;
     platform::Label* Text = nullptr;
+    // Beside the level label: "45 / 100 XP", the experience and what the next level needs.
+    platform::Label* Erfahrungtext = nullptr;
 
     static void describe(platform::Describer<levelmanager>& d);
     void update() override;
@@ -23,4 +26,6 @@ public:
 private:
     void fillBar();
     static void raiseLevelWhenFull();
+    void showExperience();
+    platform::LiveText experience_{"hud.xp"};
 };

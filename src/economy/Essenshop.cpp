@@ -5,6 +5,7 @@
 #include "core/Stats.h"
 #include "core/wrapping.h"
 #include "economy/purchase.h"
+#include "platform/toasts.h"
 #include "platform/ui_handles.h"
 
 void Essenshop::describe(platform::Describer<Essenshop>& d) {
@@ -27,6 +28,8 @@ void Essenshop::describe(platform::Describer<Essenshop>& d) {
 // Only the noodles button is gated by the house; the operation is not. A tube
 // bought in an earlier run shows as bought, as the purchase left it.
 void Essenshop::update() {
+    if (noodlesOpened_(Stats::Haus))
+        platform::toast(platform::ToastKind::unlock, "toast.row_open", {platform::TextArg::key("food.nudeln")}, "food_noodles");
     if (Unlimitedhunger) showTubeBought();
     if (!Stats::Haus) return;
     platform::setPressable(NudelnKnopf, true);

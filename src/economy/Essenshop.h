@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/component_type.h"
+#include "platform/rising.h"
 
 class Essenshop final : public platform::Component {
 public:
@@ -34,4 +35,5 @@ public:
 
 private:
     void showTubeBought();
+    platform::Rising noodlesOpened_;
 };

@@ -7,6 +7,7 @@
 #include "core/saturating.h"
 #include "core/wrapping.h"
 #include "economy/job_pay.h"
+#include "platform/toasts.h"
 #include "platform/ui_handles.h"
 #include "platform/sound_effects.h"
 
@@ -20,6 +21,9 @@ void work(const economy::JobPay& job) {
     core::addTo(Stats::MomentanesHunger, -job.cost);
     core::addTo(Stats::MomentaneEnergy, -job.cost);
     levelmanager::XP += job.experience;
+    // What the press earned rises from its button.
+    platform::floatGain("float.money", "float.money", {job.cash});
+    platform::floatGain("float.xp", "float.xp", {static_cast<std::int64_t>(job.experience)});
 }
 
 void open(platform::Button* knopf, platform::Panel* levelNotice, platform::Panel* caption) {
@@ -51,9 +55,25 @@ void Geldsystem::describe(platform::Describer<Geldsystem>& d) {
 
 // Opening is repeated in every qualifying frame; nothing closes a job again.
 void Geldsystem::update() {
+    announceOpenedJobs();
     if (levelmanager::Level >= economy::kZeitungsverteiler.openFromLevel) ZeitungsverteilerAktivierer();
     if (levelmanager::Level >= economy::kPostbote.openFromLevel) PostboteAktivierer();
     if (levelmanager::Level >= economy::kPaketbote.openFromLevel) PacketAktivierer();
+}
+
+// A job reached in play gets a toast; one a loaded save already had does not.
+void Geldsystem::announceOpenedJobs() {
+    const struct {
+        std::int32_t level;
+        const char* name;
+        const char* picture;
+        platform::Rising& opened;
+    } jobs[] = {{economy::kZeitungsverteiler.openFromLevel, "jobs.zeitung", "job_newspaper", newspaperOpened_},
+                {economy::kPostbote.openFromLevel, "jobs.postbote", "job_postman", postmanOpened_},
+                {economy::kPaketbote.openFromLevel, "jobs.paket", "job_parcels", parcelsOpened_}};
+    for (const auto& job : jobs)
+        if (job.opened(levelmanager::Level >= job.level))
+            platform::toast(platform::ToastKind::unlock, "toast.job_open", {platform::TextArg::key(job.name)}, job.picture);
 }
 
 void Geldsystem::Flaschensammler() { work(economy::kFlaschensammler); }

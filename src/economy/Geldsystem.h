@@ -2,6 +2,7 @@
 // The jobs: four operations that pay cash and experience for hunger value and
 // energy, and a per-frame step that opens the three higher jobs by level.
 #include "platform/component_type.h"
+#include "platform/rising.h"
 
 class Geldsystem final : public platform::Component {
 public:
@@ -26,4 +27,8 @@ public:
     void ZeitungsverteilerAktivierer();
     void PostboteAktivierer();
     void PacketAktivierer();
+
+private:
+    void announceOpenedJobs();
+    platform::Rising newspaperOpened_, postmanOpened_, parcelsOpened_;
 };

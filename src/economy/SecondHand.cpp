@@ -2,6 +2,7 @@
 
 #include "core/Stats.h"
 #include "economy/purchase.h"
+#include "platform/toasts.h"
 #include "platform/ui_handles.h"
 
 namespace {
@@ -70,6 +71,7 @@ void SecondHand::describeFields(platform::Describer<SecondHand>& d) {
 // Repeats the same settings every frame while the flags stay true; nothing here
 // shows a map part again or hides the bank and tower entries.
 void SecondHand::update() {
+    announceOpenedParts();
     if (Fahrad) {
         platform::hide(Kartenteil1);
         platform::show(Bank);
@@ -96,6 +98,14 @@ void SecondHand::update() {
         platform::hide(Kartenteil6);
         showOwned(TeleporterKnopf, TeleporterGekauftTEXT, TeleporterKaufText);
     }
+}
+
+// A part of the map reached in play gets a toast (its text names what opened there).
+void SecondHand::announceOpenedParts() {
+    const bool owned[] = {Fahrad, Toyotaa, BWMa, Teslora, Apachea, Teleportera};
+    for (std::size_t part = 0; part < partsOpened_.size(); ++part)
+        if (partsOpened_[part](owned[part]))
+            platform::toast(platform::ToastKind::unlock, "toast.map_open" + std::to_string(part + 1), {}, "icon_map");
 }
 
 void SecondHand::Fahrrad() { buyVehicle(500, Fahrad, FahradKnopf, FahradGekauftTEXT, FahradKaufText); }

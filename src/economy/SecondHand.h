@@ -5,7 +5,10 @@
 // into the visible state, so a restored save shows the same map.
 #include <cstdint>
 
+#include <array>
+
 #include "platform/component_type.h"
+#include "platform/rising.h"
 
 class SecondHand final : public platform::Component {
 public:
@@ -55,4 +58,6 @@ public:
 
 private:
     static void describeFields(platform::Describer<SecondHand>& d);
+    void announceOpenedParts();
+    std::array<platform::Rising, 6> partsOpened_;
 };

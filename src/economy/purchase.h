@@ -13,11 +13,8 @@ struct Item {
     std::int32_t energy = 0;
 };
 
-// Tells the player a purchase was refused: "you need 496 € more".
-void refuseForCash(std::int64_t price);
-void refuseForLack(std::int64_t price, std::int64_t balance);
-
-// True when bought; false (and nothing changed) when the cash is short.
+// True when bought; false (and nothing changed but a toast saying what is
+// missing) when the cash is short.
 // An item with price 0 is always taken.
 bool buy(const Item& item);
 

@@ -5,6 +5,7 @@
 #include "core/Stats.h"
 #include "core/wrapping.h"
 #include "economy/purchase.h"
+#include "platform/toasts.h"
 #include "platform/ui_handles.h"
 
 namespace {
@@ -42,6 +43,10 @@ void sleep::describe(platform::Describer<sleep>& d) {
 // the furniture buttons are gated; their operations do not look at the flags.
 // A chip bought in an earlier run shows as bought, as the purchase left it.
 void sleep::update() {
+    if (mattressOpened_(Stats::Luftmatraze))
+        platform::toast(platform::ToastKind::unlock, "toast.row_open", {platform::TextArg::key("sleep.luftmatraze")}, "sleep_air_mattress");
+    if (bedOpened_(Stats::Bett))
+        platform::toast(platform::ToastKind::unlock, "toast.row_open", {platform::TextArg::key("sleep.bett")}, "sleep_bed");
     if (Unlimitedsleep) {
         core::addTo(Stats::MomentaneEnergy, 99);
         showChipBought();

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/component_type.h"
+#include "platform/rising.h"
 
 class sleep final : public platform::Component {
 public:
@@ -42,4 +43,5 @@ public:
 
 private:
     void showChipBought();
+    platform::Rising mattressOpened_, bedOpened_;
 };

@@ -32,6 +32,8 @@
 #include "persistence/savesystem.h"
 #include "persistence/spaeterstart.h"
 #include "platform/localization_component.h"
+#include "platform/shown_while.h"
+#include "platform/slider_value_text.h"
 #include "services/AchievementRow.h"
 #include "services/AchievementsScreen.h"
 #include "services/AdvertCard.h"
@@ -114,6 +116,8 @@ platform::ComponentRegistry buildRegistry() {
     PFAND_COMPONENT(Sprachenwechsel);
     // Platform
     r.add<platform::Localization>("Localization");
+    r.add<platform::ShownWhile>("ShownWhile");
+    r.add<platform::SliderValueText>("SliderValueText");
 #undef PFAND_COMPONENT
     return r;
 }

@@ -4,7 +4,23 @@
 #include "core/saturating.h"
 #include "core/number_text.h"
 #include "items/cash_rewards.h"
+#include "platform/toasts.h"
 #include "platform/ui_handles.h"
+
+namespace {
+constexpr std::int64_t kHeads = 2;
+
+std::int64_t headsFound() { return (ClosedBetaEvent::Eventhobo ? 1 : 0) + (ClosedBetaEvent::Eventhobo2 ? 1 : 0); }
+
+void tellHeadFound() {
+    platform::toast(platform::ToastKind::success, "toast.head_found", {headsFound(), kHeads}, "hobo_head");
+}
+
+void tellRewardTaken(std::int64_t cash) {
+    if (cash > 0) platform::toast(platform::ToastKind::success, "toast.reward_cash", {cash}, "icon_collect");
+    else platform::toast(platform::ToastKind::success, "toast.reward_done", {}, "icon_collect");
+}
+}  // namespace
 
 void ClosedBetaEvent::describe(platform::Describer<ClosedBetaEvent>& d) {
     d.value("Eventhobo", &Eventhobo);
@@ -31,6 +47,7 @@ void ClosedBetaEvent::describe(platform::Describer<ClosedBetaEvent>& d) {
     d.field("Zweitertext", &ClosedBetaEvent::Zweitertext);
     d.field("Drittertext", &ClosedBetaEvent::Drittertext);
     d.field("Welchesitem", &ClosedBetaEvent::Welchesitem);
+    d.field("Fundtext", &ClosedBetaEvent::Fundtext);
     d.operation("HoboKopf", &ClosedBetaEvent::HoboKopf);
     d.operation("HoboKopf2", &ClosedBetaEvent::HoboKopf2);
     d.operation("NOADErsterreward", &ClosedBetaEvent::NOADErsterreward);
@@ -45,18 +62,22 @@ void ClosedBetaEvent::update() {
     openCollectButton();
     recountFoundHeads();
     hideTakenOffers();
+    found_.show(Fundtext, headsFound(), kHeads);
 }
+
 
 void ClosedBetaEvent::HoboKopf() {
     platform::hide(Hobo1);
     core::addSaturating(SecretHobosanzahl, 1);
     Eventhobo = true;
+    tellHeadFound();
 }
 
 void ClosedBetaEvent::HoboKopf2() {
     platform::hide(Hobo2);
     core::addSaturating(SecretHobosanzahl, 1);
     Eventhobo2 = true;
+    tellHeadFound();
 }
 
 void ClosedBetaEvent::NOADErsterreward() {
@@ -64,6 +85,7 @@ void ClosedBetaEvent::NOADErsterreward() {
     platform::hide(ErsterColllect2);
     platform::hide(ErsterColllectAD2);
     Ersterrewardgenommen = true;
+    tellRewardTaken(items::kErsterRewardCash);
 }
 
 void ClosedBetaEvent::NOADZweiterreward() {
@@ -71,6 +93,7 @@ void ClosedBetaEvent::NOADZweiterreward() {
     platform::hide(ZweiterColllect2);
     platform::hide(ZweiterColllectAD2);
     Zweiterrewardgenommen = true;
+    tellRewardTaken(items::kZweiterRewardCash);
 }
 
 // The third offer only closes; it grants nothing.
@@ -78,6 +101,7 @@ void ClosedBetaEvent::NOADDritterreward() {
     platform::hide(DritterColllect2);
     platform::hide(DritterColllectAD2);
     Dritterrewardgenommen = true;
+    tellRewardTaken(0);
 }
 
 void ClosedBetaEvent::showProgress() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/component_type.h"
+#include "platform/live_text.h"
 
 class Inventorymanage;
 
@@ -38,6 +39,8 @@ public:
     platform::Label* Drittertext = nullptr;
     // Not read by any operation.
     platform::Text Welchesitem = "ClosedBeta";
+    // Beside the labels above: the hunt's progress as a player reads it ("heads found: 1 of 2").
+    platform::Label* Fundtext = nullptr;
 
     static void describe(platform::Describer<ClosedBetaEvent>& d);
     void update() override;
@@ -53,4 +56,5 @@ private:
     void openCollectButton();
     void recountFoundHeads();
     void hideTakenOffers();
+    platform::LiveText found_{"event.found"};
 };

@@ -5,7 +5,9 @@
 #include "items/cash_rewards.h"
 #include "platform/debug_log.h"
 #include "platform/settings.h"
+#include "platform/toasts.h"
 #include "services/PlayGamesController.h"
+#include "services/achievement_notice.h"
 
 namespace {
 
@@ -42,20 +44,34 @@ void codemanager::update() {
 }
 
 // Three independent tests; each code works once, the field stays as typed.
+// The player is told which way it went: accepted (and what it gave), already
+// used, or no code at all.
 void codemanager::klick() {
+    const bool known = matches(quirl_) || matches(greetingbag_) || matches(murmel_);
+    bool accepted = false;
     if (matches(quirl_) && Quirlerstmal) {
         platform::log::info("Geheimcode eingelöst");
         Quirlerstmal = false;
+        platform::toast(platform::ToastKind::success, "toast.code_accepted", {}, "icon_codes");
+        accepted = true;
     }
     if (matches(greetingbag_) && Greetingbagerstmal) {
         core::addSaturating(Stats::Geld, items::kGreetingbagCash);
         Greetingbagerstmal = false;
+        platform::toast(platform::ToastKind::success, "toast.code_cash", {items::kGreetingbagCash}, "icon_codes");
+        accepted = true;
     }
     // The flag goes whether or not the service takes the unlock (signed out, say).
     if (matches(murmel_) && Murmelerstmal) {
-        PlayGamesController::GetAchievment(achievement_);
+        services::requestAchievement(achievement_, platform::TextArg::key("achievements.code"));
         Murmelerstmal = false;
+        platform::toast(platform::ToastKind::success, "toast.code_accepted", {}, "icon_codes");
+        accepted = true;
     }
+    if (accepted) return;
+    if (known) platform::toast(platform::ToastKind::refused, "toast.code_used", {}, "icon_codes");
+    else if (Code.value_or("").empty()) platform::toast(platform::ToastKind::refused, "toast.code_empty", {}, "icon_codes");
+    else platform::toast(platform::ToastKind::refused, "toast.code_refused", {}, "icon_codes");
 }
 
 // Whole, ordinal and case-sensitive; no trimming.

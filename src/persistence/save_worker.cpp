@@ -1,6 +1,7 @@
 #include "persistence/save_worker.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -8,6 +9,7 @@
 #include "persistence/on_all_cores.h"
 #include "platform/background_work.h"
 #include "platform/debug_log.h"
+#include "platform/toasts.h"
 
 namespace persistence {
 
@@ -18,7 +20,15 @@ std::vector<SavedValue> takeSnapshot() {
     return values;
 }
 
-bool saveSnapshot(const std::vector<SavedValue>& values) {
+namespace {
+// The player hears of a failed save once, and again once saving works again.
+void tellOutcome(bool saved) {
+    static std::atomic<bool> failing{false};
+    if (!saved && !failing.exchange(true)) platform::toast(platform::ToastKind::failure, "toast.save_failed");
+    if (saved && failing.exchange(false)) platform::toast(platform::ToastKind::success, "toast.save_ok");
+}
+
+bool writeSnapshot(const std::vector<SavedValue>& values) {
     const auto& keys = savedKeys();
     const std::size_t count = std::min(keys.size(), values.size());
     // The key derivation of every file is nearly all of a save's time: every core
@@ -41,6 +51,13 @@ bool saveSnapshot(const std::vector<SavedValue>& values) {
     if (batch.commit()) return true;
     platform::log::error("savesystem: the autosave could not put its files in place; the next autosave tries again");
     return false;
+}
+}  // namespace
+
+bool saveSnapshot(const std::vector<SavedValue>& values) {
+    const bool saved = writeSnapshot(values);
+    tellOutcome(saved);
+    return saved;
 }
 
 SaveWorker& SaveWorker::instance() {

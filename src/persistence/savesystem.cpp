@@ -1,11 +1,14 @@
 #include "persistence/savesystem.h"
 
 #include <algorithm>
+#include <string>
+#include <type_traits>
 #include <utility>
 
 #include "persistence/SaveStore.h"
 #include "persistence/backups.h"
 #include "persistence/bought_state.h"
+#include "persistence/new_game_values.h"
 #include "persistence/parallel_load.h"
 #include "persistence/save_keys.h"
 #include "persistence/save_worker.h"
@@ -36,6 +39,7 @@ void savesystem::describe(platform::Describer<savesystem>& d) {
     d.field("Main", &savesystem::Main);
     d.field("locali", &savesystem::locali);
     d.field("Hinweis", &savesystem::Hinweis);
+    d.field("Hinweisliste", &savesystem::Hinweisliste);
     d.field("HinweisBeiseite", &savesystem::HinweisBeiseite);
     d.field("HinweisUnlesbar", &savesystem::HinweisUnlesbar);
     d.field("earlierGameNotice", &savesystem::earlierGameNotice);
@@ -125,6 +129,7 @@ void savesystem::load() {
     const auto& keys = persistence::savedKeys();
     auto loaded = persistence::readSavedKeys();
     keptAside_.clear();
+    reset_.clear();
     heldBack_.clear();
     apply(keys[persistence::kLanguageKey], loaded[persistence::kLanguageKey]);
     if (locali) {
@@ -145,6 +150,9 @@ void savesystem::showNotice() {
     const bool outside = !heldBack_.empty();
     if (HinweisBeiseite) HinweisBeiseite->setShown(!outside);
     if (HinweisUnlesbar) HinweisUnlesbar->setShown(outside);
+    // Beside the damaged files' text: each value that was reset, and to what.
+    if (Hinweisliste) Hinweisliste->setShown(!outside);
+    if (!outside) listResetValues();
     platform::show(Hinweis);
 }
 
@@ -180,28 +188,76 @@ bool savesystem::readHeldBackAgain() {
     return false;
 }
 
-// A key that is not there, or cannot be read, gives its type's default (a key
-// added since the first release: the value a new game starts with).
+// A key that is not there gives its type's default (a key added since the first
+// release: the value a new game starts with); one that cannot be read starts as
+// in a new game, so a damaged file costs no more than it must.
 void savesystem::apply(const persistence::SavedKey& row, const persistence::LoadedKey& result) {
     switch (result.status) {
         case LoadStatus::loaded: persistence::assign(row.variable, result.value); return;
         case LoadStatus::missing:
             platform::log::warning("savesystem: key " + quoted(row.key) + " does not exist; using the default value");
-            break;
-        case LoadStatus::damaged:
+            persistence::assign(row.variable, persistence::missingValueOf(row));
+            return;
+        case LoadStatus::damaged: {
             platform::log::warning("savesystem: key " + quoted(row.key) + " cannot be read (" + result.problem +
-                                   "); using the default value");
+                                   "); using the value of a new game");
             keepAside(row.key);
-            break;
+            const persistence::SavedValue fresh = persistence::newGameValueOf(row);
+            persistence::assign(row.variable, fresh);
+            reset_.emplace_back(&row, fresh);
+            return;
+        }
         case LoadStatus::unreadable:
             // The content was never seen: the file may hold the player's value whole.
             platform::log::warning("savesystem: key " + quoted(row.key) + " " + result.problem +
                                    "; using the default value, its file is kept as it is and nothing is saved over it"
                                    " until it can be read");
             heldBack_.push_back(std::string(row.key));
-            break;
+            persistence::assign(row.variable, persistence::missingValueOf(row));
+            return;
     }
-    persistence::assign(row.variable, persistence::missingValueOf(row));
+}
+
+namespace {
+// The notice's name of a saved value: its own text, the item of an inventory
+// slot, or the key itself for one the tables do not name.
+platform::TextArg valueName(std::string_view key) {
+    const platform::LanguageTable* table = platform::languageTables().current();
+    const std::string own = "savekey." + std::string(key);
+    if (table && table->texts.contains(own)) return platform::TextArg::key(own);
+    for (const char* kind : {"ClosedBeta", "OpenBeta", "Hoboday"}) {
+        const std::string_view k(kind);
+        if (key.starts_with(k) && key.ends_with(".txt")) {
+            const std::string_view slot = key.substr(k.size(), key.size() - k.size() - 4);
+            if (slot.find_first_not_of("0123456789") != std::string_view::npos) continue;
+            return platform::TextArg::key("savekey.item", {std::string(kind), std::int64_t{slot.empty() ? 1 : std::stoll(std::string(slot))}});
+        }
+    }
+    return std::string(key);
+}
+
+// What it starts from now, as the notice writes it.
+platform::TextArg valueText(const persistence::SavedKey& row, const persistence::SavedValue& value) {
+    return std::visit(
+        [&row](const auto& v) -> platform::TextArg {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, bool>) return platform::TextArg::key(v ? "notice.yes" : "notice.no");
+            else if constexpr (std::is_same_v<V, float>) return static_cast<double>(v);
+            else if constexpr (std::is_same_v<V, SaveStore::Text>) return v ? *v : std::string();
+            else if (row.key == "Geld3.txt" || row.key == "BankGeld3.txt") return platform::TextArg::key("price", {std::int64_t{v}});
+            else return std::int64_t{v};
+        },
+        value);
+}
+}  // namespace
+
+void savesystem::listResetValues() {
+    std::string lines;
+    for (const auto& [row, value] : reset_) {
+        if (!lines.empty()) lines += '\n';
+        lines += platform::localizedText("notice.reset_line", {valueName(row->key), valueText(*row, value)});
+    }
+    platform::setText(Hinweisliste, lines);
 }
 
 // The damaged file goes where the next autosave cannot overwrite it.

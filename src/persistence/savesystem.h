@@ -34,8 +34,10 @@ public:
     platform::Panel* Main = nullptr;
     platform::Localization* locali = nullptr;
     // A small notice shown when a saved value could not be read: its file was
-    // moved aside and the value starts again from its default.
+    // moved aside and the value starts again as in a new game.
     platform::Panel* Hinweis = nullptr;
+    // In the notice: each value that was reset, and to what.
+    platform::Label* Hinweisliste = nullptr;
     // Its two texts, of which it shows one: a damaged file was moved aside, or
     // (first, as nothing is saved meanwhile) files that could not be read at all
     // for a cause outside them are kept as they are.
@@ -67,9 +69,9 @@ public:
     // autosave saves there all the same).
     void SaveOnQuit();
     // Reads every saved key but the first-start marker into its variable and
-    // hands the language to locali; a missing or unreadable key gives its type's
-    // default with a warning, and a file that was read and does not decode is
-    // moved aside.
+    // hands the language to locali; a missing key gives its type's default with a
+    // warning, one whose file was read and does not decode its new game's value (the
+    // file moved aside), one that cannot be read at all its default (the file kept).
     void load();
     void Zahlsetzt(std::int32_t Zahl);
 
@@ -95,10 +97,12 @@ private:
     bool storeEarlierGame();
     void apply(const persistence::SavedKey& row, const persistence::LoadedKey& result);
     void keepAside(std::string_view key);
+    void listResetValues();
     void showNotice();
     bool readHeldBackAgain();
 
     std::vector<std::string> keptAside_;
+    std::vector<std::pair<const persistence::SavedKey*, persistence::SavedValue>> reset_;
     std::vector<std::string> heldBack_;
     bool newGame_ = false;  // the start step found no saved game
     // The earlier game found at a new game's start, until it is kept as a backup;

@@ -18,7 +18,7 @@ struct LanguageTable {
     std::string name;  // shown on the language buttons
     std::map<std::string, std::string> texts;
     // How this language writes numbers and dates, from its format.* texts.
-    NumberFormat format;
+    NumberFormat format{};
     // Listed in languages.json but its folder is not there: loading it changes nothing.
     bool missing = false;
 };

@@ -5,9 +5,10 @@
 namespace platform {
 
 namespace {
-std::string keyText(const LanguageTable& table, const std::string& key) {
-    auto it = table.texts.find(key);
-    return it != table.texts.end() ? it->second : key;
+std::string keyText(const LanguageTable& table, const TextKey& key) {
+    auto it = table.texts.find(key.key);
+    if (it == table.texts.end()) return key.key;
+    return key.args.empty() ? it->second : fillArguments(it->second, key.args, table);
 }
 
 // One argument in the way a placeholder asks for ("", "money", "+", "+money", "percent", "date").
@@ -15,7 +16,7 @@ std::string written(const TextArg& arg, std::string_view how, const LanguageTabl
     const NumberFormat& format = table.format;
     const auto& value = arg.value();
     if (const auto* text = std::get_if<std::string>(&value)) return *text;
-    if (const auto* key = std::get_if<TextKey>(&value)) return keyText(table, key->key);
+    if (const auto* key = std::get_if<TextKey>(&value)) return keyText(table, *key);
     if (const auto* real = std::get_if<double>(&value)) {
         if (how == "percent") return format.percent(*real);
         if (how == "+" && *real > 0) return "+" + format.decimal(*real);

@@ -54,6 +54,16 @@ struct PendingComponent {
     Origin origin;
 };
 
+// A price paid from a field of a component: bound once the components exist.
+struct PendingPrice {
+    SceneObject* object;
+    std::int64_t amount;
+    std::string from;
+    const ComponentType* type;
+    const FieldInfo* field;
+    Origin origin;
+};
+
 struct PendingButton {
     Button* button;
     json bindings;
@@ -83,6 +93,7 @@ public:
         if (errors_.empty()) {
             for (auto& pending : components_) bindFields(pending);
             for (auto& pending : buttons_) bindPresses(pending);
+            for (auto& pending : prices_) bindPrice(pending);
         }
         if (!errors_.empty()) return {nullptr, std::move(errors_)};
         return {std::move(scene), {}};
@@ -332,12 +343,23 @@ private:
         return info;
     }
 
-    // "price": {"amount": 420000, "from": "Stats.Geld"}
+    // "price": {"amount": 420000, "from": "Stats.Geld"}; "from" may also name a
+    // field of the scene's single component of a class ("Bankauszahlen.Auszahlungsbetrag").
     void readPrice(SceneObject& object, const json& value, const Origin& origin) {
         if (!expect(value.is_object() && value.size() == 2 && value.contains("amount") && value.contains("from") &&
                         value["amount"].is_number_integer() && value["amount"].get<std::int64_t>() >= 0,
                     origin, "price", "{\"amount\": WHOLE NUMBER, \"from\": \"Class.value\"}"))
             return;
+        if (value["from"].is_string()) {
+            const std::string text = value["from"].get<std::string>();
+            const auto dot = text.find('.');
+            const ComponentType* type = dot == std::string::npos ? nullptr : registry_.find(text.substr(0, dot));
+            const FieldInfo* field = type ? type->field(text.substr(dot + 1)) : nullptr;
+            if (field && field->kind == FieldKind::plain) {
+                prices_.push_back({&object, value["amount"].get<std::int64_t>(), text, type, field, origin});
+                return;
+            }
+        }
         const ValueInfo* info = processValue(value["from"], origin, "price");
         if (!info) return;
         auto* const* balance = std::get_if<std::int64_t*>(&info->ref);
@@ -346,6 +368,22 @@ private:
             return;
         }
         object.price = Price{value["amount"].get<std::int64_t>(), *balance, value["from"].get<std::string>()};
+    }
+
+    void bindPrice(PendingPrice& pending) {
+        auto all = scene_->instancesOf(*pending.type);
+        if (all.size() != 1) {
+            fail(pending.origin, "\"price\".from: " + pending.from + " needs the scene's single " + pending.type->name +
+                                     ", and it holds " + std::to_string(all.size()));
+            return;
+        }
+        const ValueRef ref = pending.field->plain(*all.front());
+        auto* const* balance = std::get_if<std::int64_t*>(&ref);
+        if (!balance) {
+            fail(pending.origin, "\"price\".from: " + pending.from + " is not a 64-bit amount");
+            return;
+        }
+        pending.object->price = Price{pending.amount, *balance, pending.from};
     }
 
     // "mark": {"when": "savesystem.interger", "is": 1}
@@ -635,6 +673,7 @@ private:
     std::vector<SceneError> errors_;
     std::vector<PendingComponent> components_;
     std::vector<PendingButton> buttons_;
+    std::vector<PendingPrice> prices_;
 };
 
 }  // namespace

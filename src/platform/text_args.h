@@ -9,9 +9,14 @@
 
 namespace platform {
 
+class TextArg;
+
+// A text of the tables standing in for an argument, with arguments of its own
+// ("Achievement unlocked: {0}" with {0} "{0:money} in cash" of 500).
 struct TextKey {
     std::string key;
-    bool operator==(const TextKey&) const = default;
+    std::vector<TextArg> args;
+    bool operator==(const TextKey&) const;
 };
 
 // One argument of a localized text: a whole number, a real number, a text
@@ -24,7 +29,7 @@ public:
     TextArg(std::string text) : value_(std::move(text)) {}
     TextArg(const char* text) : value_(std::string(text)) {}
     TextArg(TextKey key) : value_(std::move(key)) {}
-    static TextArg key(std::string key) { return TextArg(TextKey{std::move(key)}); }
+    static TextArg key(std::string key, std::vector<TextArg> args = {});
 
     using Value = std::variant<std::int64_t, double, std::string, TextKey>;
     const Value& value() const { return value_; }
@@ -35,5 +40,8 @@ private:
 };
 
 using TextArgs = std::vector<TextArg>;
+
+inline bool TextKey::operator==(const TextKey& other) const { return key == other.key && args == other.args; }
+inline TextArg TextArg::key(std::string key, std::vector<TextArg> args) { return TextArg(TextKey{std::move(key), std::move(args)}); }
 
 }  // namespace platform

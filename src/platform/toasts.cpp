@@ -38,13 +38,13 @@ void Toasts::post(ToastKind kind, std::string key, TextArgs args, std::string pi
     if (unprinted_.size() > kUnprintedKept) unprinted_.erase(unprinted_.begin());
 }
 
-void Toasts::floatUp(ToastKind kind, std::string key, TextArgs args) {
+void Toasts::floatUp(std::string style, std::string key, TextArgs args) {
     // Only a press knows where the gain comes from; read on the main thread, where presses run.
     const Button* button = Button::beingPressed();
     const Layout from = button ? button->layout : Layout{};
     const Duration now = mainThread().now();
     std::lock_guard lock(mutex_);
-    floats_.push_back({nextFloat_++, kind, std::move(key), std::move(args), from, now});
+    floats_.push_back({nextFloat_++, std::move(style), std::move(key), std::move(args), from, button, now});
     if (floats_.size() > kKept) floats_.pop_front();
 }
 

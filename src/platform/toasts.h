@@ -39,10 +39,13 @@ struct Toast {
 // A gain floating up from the place of the button whose press posted it.
 struct FloatingText {
     std::uint64_t id = 0;
-    ToastKind kind = ToastKind::success;
+    std::string style;  // the look to draw it in (a theme style: "float.money")
     std::string key;
     TextArgs args;
     Layout from;  // the button's place in the canvas; empty when none was pressed
+    // The button itself, to ask whether it is still in sight: only while its
+    // scene lives (a renderer forgets the gains of a scene it no longer shows).
+    const SceneObject* origin = nullptr;
     Duration postedAt{0};
 };
 
@@ -53,8 +56,9 @@ public:
     static constexpr std::size_t kKept = 16;
 
     void post(ToastKind kind, std::string key, TextArgs args = {}, std::string picture = {});
-    // A gain shown floating up from the button being pressed now, if any.
-    void floatUp(ToastKind kind, std::string key, TextArgs args = {});
+    // A gain shown floating up from the button being pressed now, if any, in
+    // the named look.
+    void floatUp(std::string style, std::string key, TextArgs args = {});
 
     // Ids of the newest toast and floating text so far (0: none yet); cheap, for
     // a renderer that copies only when they change.
@@ -82,8 +86,8 @@ Toasts& toasts();
 inline void toast(ToastKind kind, std::string key, TextArgs args = {}, std::string picture = {}) {
     toasts().post(kind, std::move(key), std::move(args), std::move(picture));
 }
-inline void floatGain(std::string key, TextArgs args = {}) {
-    toasts().floatUp(ToastKind::success, std::move(key), std::move(args));
+inline void floatGain(std::string style, std::string key, TextArgs args = {}) {
+    toasts().floatUp(std::move(style), std::move(key), std::move(args));
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include "items/ClosedBetaEvent.h"
 #include "platform/debug_log.h"
 #include "platform/settings.h"
+#include "platform/toasts.h"
 #include "services/MusicScript.h"
 
 namespace {
@@ -61,6 +62,8 @@ void Adssystem::PlayRewardedVideoAd(const std::string& Welchewerbung) {
             setMuted(true);
             advertShowing_ = true;
             service.show(**placement);
+        } else {
+            platform::toast(platform::ToastKind::info, "toast.advert_loading", {}, "icon_advert");
         }
         return;
     }
@@ -77,8 +80,15 @@ void Adssystem::onAdvertEnded(const std::string& placement, platform::AdvertResu
             grantReward(placement);
             setMuted(false);
             break;
+        // The rewards tell of themselves; an advert without one says so.
         case platform::AdvertResult::failed:
-        case platform::AdvertResult::skipped: setMuted(false); break;
+            platform::toast(platform::ToastKind::failure, "toast.advert_failed", {}, "icon_advert");
+            setMuted(false);
+            break;
+        case platform::AdvertResult::skipped:
+            platform::toast(platform::ToastKind::refused, "toast.advert_skipped", {}, "icon_advert");
+            setMuted(false);
+            break;
     }
 }
 

@@ -13,6 +13,7 @@ AdvertCard::~AdvertCard() {
 void AdvertCard::describe(platform::Describer<AdvertCard>& d) {
     d.field("creatives", &AdvertCard::creatives);
     d.field("countdown", &AdvertCard::countdown);
+    d.field("rewards", &AdvertCard::rewards);
     d.operation("skip", &AdvertCard::skip);
 }
 
@@ -31,6 +32,9 @@ void AdvertCard::skip() {
 void AdvertCard::open(platform::HouseAdvertService& service, int creative, int secondsLeft) {
     service_ = &service;
     for (std::size_t i = 0; i < creatives_.size(); ++i) creatives_[i]->setShown(static_cast<int>(i) == creative);
+    const std::string placement = service.showing().value_or("");
+    if (rewards)
+        for (const auto& child : rewards->children()) child->setShown(child->name() == placement);
     showSecondsLeft(secondsLeft);
     object().show();
 }

@@ -14,6 +14,9 @@ class AdvertCard final : public platform::Component, public platform::HouseAdver
 public:
     platform::Panel* creatives = nullptr;
     platform::Label* countdown = nullptr;  // the seconds left
+    // What the advert gives when watched: a child per placement, named after it;
+    // the one of the advert showing is shown.
+    platform::Panel* rewards = nullptr;
 
     ~AdvertCard() override;
     static void describe(platform::Describer<AdvertCard>& d);

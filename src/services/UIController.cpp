@@ -4,6 +4,7 @@
 #include "platform/debug_log.h"
 #include "services/GPGSIds.h"
 #include "services/PlayGamesController.h"
+#include "services/achievement_notice.h"
 
 void UIController::describe(platform::Describer<UIController>& d) {
     d.operation("OnButtonPostToleaderboard", &UIController::OnButtonPostToleaderboard);
@@ -20,8 +21,10 @@ void UIController::awake() {
 }
 
 void UIController::update() {
-    if (Stats::Geld >= 500 && !cash500_.empty()) PlayGamesController::GetAchievment(cash500_);
-    if (Stats::Geld >= 1000000 && !cash1000000_.empty()) PlayGamesController::GetAchievment(cash1000000_);
+    if (Stats::Geld >= 500 && !cash500_.empty())
+        services::requestAchievement(cash500_, platform::TextArg::key("achievements.cash_500", {std::int64_t{500}}));
+    if (Stats::Geld >= 1000000 && !cash1000000_.empty())
+        services::requestAchievement(cash1000000_, platform::TextArg::key("achievements.cash_1000000", {std::int64_t{1'000'000}}));
 }
 
 void UIController::OnButtonPostToleaderboard() {

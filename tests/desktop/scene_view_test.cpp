@@ -252,3 +252,34 @@ TEST(SceneViewFills, AClearColourScreenIsFilledOnlyWhereItCoversSomething) {
     EXPECT_EQ(filledVertices(), 8) << "the cover over the mark was left out";
     ImGui::DestroyContext();
 }
+
+namespace {
+
+// A row is drawn short exactly while its balance lacks the price of a priced
+// object shown in it; hidden captions do not count, and a press still goes through.
+TEST_F(SceneViewTest, ARowIsDimmedExactlyWhileItsBalanceIsShort) {
+    std::int64_t cash = 499;
+    lower_->price = platform::Price{500, &cash, "cash"};
+    auto& dearer = lower_->addChild(std::make_unique<platform::Panel>("Dearer", platform::ObjectKind::panel));
+    dearer.price = platform::Price{2000, &cash, "cash"};
+    dearer.hide();
+    view_->bind(&scene_);
+    frame(0, 0, false);
+    EXPECT_EQ(view_->missingDrawn(*lower_), 1);
+    EXPECT_EQ(view_->shortRowsLastFrame(), 1u);
+    EXPECT_EQ(view_->missingDrawn(*upper_), std::nullopt);
+    cash = 500;
+    frame(0, 0, false);
+    EXPECT_EQ(view_->missingDrawn(*lower_), 0);
+    EXPECT_EQ(view_->shortRowsLastFrame(), 0u);
+    dearer.show();
+    frame(0, 0, false);
+    EXPECT_EQ(view_->missingDrawn(*lower_), 1500);
+    cash = -1;  // a debt lacks the whole price and more
+    frame(0, 0, false);
+    EXPECT_EQ(view_->missingDrawn(*lower_), 2001);
+    tap(50, 110);
+    EXPECT_TRUE(pressed());
+}
+
+}  // namespace

@@ -101,6 +101,23 @@ print Toasts
               "Toasts = 1\n  refused: Dir fehlen noch 96\u00a0€\n");
 }
 
+// What the window draws dimmed or marked, the runner says.
+TEST_F(HeadlessRunner, PrintsARowItsBalanceCannotPayAndTheMarkedLanguage) {
+    const RunResult run = runScript(R"(frames 2
+press Canvas/Spracheauswählen/Sprache1
+set Stats.Geld 3
+print Canvas/Essen/Dreigange
+set Stats.Geld 20
+print Canvas/Essen/Dreigange
+print Canvas/Einstellungen/Sprache/Sprache1
+)");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output,
+              "Canvas/Essen/Dreigange = shown=true active=false pressable=true caption=\"Three-course menu\" short=17\n"
+              "Canvas/Essen/Dreigange = shown=true active=false pressable=true caption=\"Three-course menu\"\n"
+              "Canvas/Einstellungen/Sprache/Sprache1 = shown=true active=false pressable=true caption=\"English\" marked=true\n");
+}
+
 TEST_F(HeadlessRunner, FailedCommandsPrintErrorsAndSetTheExitStatus) {
     const RunResult run = runScript(R"(frames 2
 print Stats.Nope

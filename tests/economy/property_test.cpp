@@ -85,7 +85,8 @@ TEST_F(Property, TheRowsShowThePricesTheyTake) {
                                                          {"Bett", PropertyDealer::kBedPrice},
                                                          {"Haus", PropertyDealer::kHousePrice}};
     for (const auto& [name, price] : rows) {
-        const auto& row = object(kScreen + "/" + name);
+        // Declared on the purchase caption, so that a bought row is not drawn short.
+        const auto& row = object(kScreen + "/" + name + "/" + name + "KaufText");
         ASSERT_TRUE(row.price) << name;
         EXPECT_EQ(row.price->amount, price) << name;
         const auto& shown = object(kScreen + "/" + name + "/" + name + "KaufText/Preis");

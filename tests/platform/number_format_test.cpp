@@ -97,6 +97,9 @@ TEST(LocalizedText, PlaceholdersTakeTheirArgumentsInTheLanguagesForm) {
     EXPECT_EQ(platform::localizedText(table, "t.mixed", {std::int64_t{5000}, std::int64_t{1}, std::int64_t{2}, 4.5, "Text"}),
               "1 von 2: +5.000" + nbsp + "€, 4,5" + nbsp + "%, Text, {9}, {x}, {0");
     EXPECT_EQ(platform::localizedText(table, "t.place", {platform::TextArg::key("map.park")}), "Offen: der Park");
+    // A key argument brings its own arguments.
+    EXPECT_EQ(platform::localizedText(table, "t.place", {platform::TextArg::key("t.short", {std::int64_t{3}})}),
+              "Offen: Dir fehlen 3" + nbsp + "€.");
     EXPECT_EQ(platform::localizedText(table, "no.such.key", {std::int64_t{1}}), "no.such.key");
 }
 

@@ -160,6 +160,8 @@ TEST(SceneLoader, RejectsBadDataWithFileObjectAndProblem) {
          "A: \"price\".from: no process-wide value \"Probe.wallet\""},
         {"price from a count", R"({"objects": [{"name": "A", "price": {"amount": 5, "from": "Probe.paidCount"}}]})",
          "Probe.paidCount is not a 64-bit amount"},
+        {"price from a field without its component", R"({"objects": [{"name": "A", "price": {"amount": 5, "from": "Probe.big"}}]})",
+         "A: \"price\".from: Probe.big needs the scene's single Probe, and it holds 0"},
         {"mark without a number", R"({"objects": [{"name": "A", "mark": {"when": "Probe.paidCount", "is": "one"}}]})",
          "A: \"mark\" must be"},
         {"missing include", R"({"objects": [{"name": "A", "children": [{"include": "nope/none.json"}]}]})",

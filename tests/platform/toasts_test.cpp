@@ -47,13 +47,15 @@ TEST(Toasts, AGainFloatsUpFromTheButtonBeingPressed) {
     // A binding stands in for the job's operation.
     platform::ComponentType type;
     type.operations.push_back({"work", platform::ArgumentKind::none, [&channel](platform::Component&, const std::string&, std::int32_t) {
-                                   channel.floatUp(platform::ToastKind::success, "float.money", {std::int64_t{10}});
+                                   channel.floatUp("float.money", "float.money", {std::int64_t{10}});
                                }});
     Poster poster;
     poster.attach(job, type, nullptr);
-    job.addBinding({platform::Binding::Action::call, &poster, 0});
+    platform::Binding work;
+    work.component = &poster;
+    job.addBinding(work);
     job.press();
-    channel.floatUp(platform::ToastKind::success, "float.xp", {std::int64_t{2}});  // no press: from nowhere
+    channel.floatUp("float.xp", "float.xp", {std::int64_t{2}});  // no press: from nowhere
     const auto floats = channel.floatsAfter(0);
     ASSERT_EQ(floats.size(), 2u);
     EXPECT_EQ(floats[0].from.y, 204);

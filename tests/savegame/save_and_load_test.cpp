@@ -243,13 +243,15 @@ TEST_F(SaveGame, ADamagedKeyIsKeptAsideResetAndNoticedAndTheLoadGoesOn) {
     damage("Level3.txt");
     loadGameScene();
     frames(1);
-    EXPECT_EQ(levelmanager::Level, 0);
+    // An unreadable level starts as in a new game, at 1 (a missing one loads as 0).
+    EXPECT_EQ(levelmanager::Level, 1);
     EXPECT_GE(warningsNaming("Level3.txt"), 1u);
     EXPECT_EQ(levelmanager::XP, 3.0f);  // a later key still loaded
     EXPECT_EQ(the<savesystem>().keptAside(), std::vector<std::string>{"Level3.txt"});
     EXPECT_TRUE(object("Canvas/Hinweis").active());
     EXPECT_FALSE(label("Canvas/Hinweis/Text").caption.empty());
     EXPECT_NE(label("Canvas/Hinweis/Text").caption, "notice.damaged_save");
+    EXPECT_EQ(label("Canvas/Hinweis/Liste").text(), "Level: 1");
     EXPECT_TRUE(object("Canvas/Hinweis/Text").active());
     EXPECT_FALSE(object("Canvas/Hinweis/Unlesbar").shown());
 
