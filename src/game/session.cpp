@@ -4,7 +4,7 @@
 #include "persistence/save_worker.h"
 #include "persistence/savesystem.h"
 #include "platform/debug_log.h"
-#include "platform/game_services.h"
+#include "platform/game_services/game_services.h"
 #include "platform/localization_component.h"
 #include "platform/settings.h"
 #include "platform/wall_clock.h"

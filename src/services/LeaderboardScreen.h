@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/component_type.h"
-#include "platform/game_services.h"
+#include "platform/game_services/game_services.h"
 
 class LeaderboardRow;
 

@@ -8,7 +8,7 @@
 #include "core/Stats.h"
 #include "platform/music_player.h"
 #include "platform/settings.h"
-#include "platform/sqlite_game_services.h"
+#include "platform/game_services/sqlite_game_services.h"
 #include "services/MusicScript.h"
 #include "services/PlayGamesController.h"
 #include "support/scene_fixture.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/game_services.h"
+#include "platform/game_services/game_services.h"
 #include "platform/settings.h"
 #include "services/GPGSAuthentication.h"
 #include "support/scene_fixture.h"

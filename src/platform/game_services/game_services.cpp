@@ -1,4 +1,4 @@
-#include "platform/game_services.h"
+#include "platform/game_services/game_services.h"
 
 #include <utility>
 

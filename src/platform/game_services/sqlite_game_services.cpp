@@ -1,4 +1,4 @@
-#include "platform/sqlite_game_services.h"
+#include "platform/game_services/sqlite_game_services.h"
 
 #include <pwd.h>
 #include <unistd.h>

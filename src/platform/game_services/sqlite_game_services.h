@@ -17,7 +17,7 @@
 #include <set>
 #include <string>
 
-#include "platform/game_services.h"
+#include "platform/game_services/game_services.h"
 #include "platform/sqlite_database.h"
 
 namespace platform {
