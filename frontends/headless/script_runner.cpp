@@ -417,6 +417,7 @@ void ScriptRunner::help() {
             "  print NAME | set NAME VALUE   Class.value, Class.field or an object path\n"
             "  print MusicScript.Audioplayer | print Adverts   the music player, the advert service\n"
             "  print Toasts             the notices posted since the last print\n"
+            "  print GameServices       signed in or not, what waits to be sent to the server\n"
             "  expect-log TEXT          fail unless a log line after the last one expected\n"
             "                           contains TEXT (among the last "
          << RunnerLog::kWindow << " lines)\n"

@@ -5,6 +5,7 @@
 //   Adverts                  the advert service: ready placements, what shows
 //   Toasts                   the toasts posted since the last print, one a line:
 //                            "2", "  unlock: Newspapers: the job is open", ...
+//   GameServices             the game services: signed in, what waits to be sent
 #include <optional>
 #include <string>
 #include <string_view>
