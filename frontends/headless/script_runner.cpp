@@ -131,6 +131,7 @@ void ScriptRunner::dispatch(std::string_view command, std::string_view rest) {
     if (command == "expect-log") return expectLog(rest);
     if (command == "scene") return scene(trim(rest));
     if (command == "help") return help();
+    if (command == "echo") return echo(rest);
     if (command == "quit") {
         quit_ = true;
         return;
@@ -400,6 +401,10 @@ void ScriptRunner::scene(std::string_view rest) {
     }
 }
 
+// Marks a place in the output, for a program that feeds the runner line by line
+// and reads up to the mark what the lines before it printed.
+void ScriptRunner::echo(std::string_view text) { out_ << text << '\n'; }
+
 void ScriptRunner::help() {
     out_ << "commands:\n"
             "  call Class.op [arg]      call an operation of the scene's single Class\n"
@@ -421,6 +426,7 @@ void ScriptRunner::help() {
             "  expect-log TEXT          fail unless a log line after the last one expected\n"
             "                           contains TEXT (among the last "
          << RunnerLog::kWindow << " lines)\n"
+            "  echo TEXT                print TEXT (a mark in the output)\n"
             "  screen | log | scene N | quit\n";
     for (const auto& [name, extra] : extras_) out_ << "  " << extra.helpLine << '\n';
 }

@@ -71,6 +71,7 @@ private:
     void expectLog(std::string_view rest);
     void scene(std::string_view rest);
     void help();
+    void echo(std::string_view text);
 
     platform::Scene& currentScene();
     platform::Component& singleInstance(std::string_view className);

@@ -491,7 +491,10 @@ void OnlineGameServices::entryAcknowledged(const OutboxEntry& entry, const HttpR
         case OutboxKind::score: {
             std::string rank;
             if (body.is_object() && body.contains("rank") && body["rank"].is_object())
-                rank = " (rank " + std::to_string(body["rank"].value("all", 0)) + ")";
+                rank = " (rank " + std::to_string(body["rank"].value("all", 0)) + ", the player's post " +
+                       std::to_string(body.value("posts", 0)) + " there)";
+            if (response.header("Idempotency-Replayed") == "true")
+                rank += "; the server had it already, its answer was lost";
             if (body.is_object() && body.value("clamped", false))
                 log::warning("game services: the server ranked the score at " + body.value("accepted", std::string("?")) +
                              ", the most the game can earn in the time since the last post");
