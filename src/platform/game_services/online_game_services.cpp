@@ -445,7 +445,8 @@ void OnlineGameServices::finishEntry(const OutboxEntry& entry, const HttpRespons
             drain();
             return;
         case protocol::Verdict::retry:
-            if (response.delivery == Delivery::notSent) store_.setAttempted(entry.id, false);
+            // Never sent, or refused for the rate before anything was stored: a newer entry may take its place.
+            if (response.delivery == Delivery::notSent || response.status == 429) store_.setAttempted(entry.id, false);
             failedTry(response);
             log::warning("game services: " + std::string(kindName(entry.kind)) + " not sent to " + serverName() + ": " +
                          protocol::describe(response) + "; " + std::to_string(store_.count()) + " waiting, sent again later");
