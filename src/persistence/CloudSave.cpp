@@ -96,10 +96,10 @@ void CloudSave::showOffer(const persistence::SaveBundle& bundle) {
 }
 
 void CloudSave::continueFromCloud() {
+    platform::hide(offer);
     if (!offered_) return;
     Offered chosen = std::move(*offered_);
     offered_.reset();
-    platform::hide(offer);
     continueFrom(chosen.bundle, chosen.version);
 }
 
@@ -116,10 +116,10 @@ void CloudSave::continueFrom(const persistence::SaveBundle& bundle, std::int64_t
 }
 
 void CloudSave::keepThisGame() {
+    platform::hide(offer);
     if (!offered_) return;
     const std::int64_t version = offered_->version;
     offered_.reset();
-    platform::hide(offer);
     uploading() = true;
     auto text = persistence::writeBundle(persistence::takeSnapshot(), platform::wallClock().now());
     if (text.text) platform::gameServices().storeCloudSave(std::move(*text.text), version);
