@@ -2,7 +2,9 @@
 // PBKDF2-HMAC-SHA1 derivations with the save files' parameters (every file has its
 // own salt, so every Save and Load derives its own key). The autosave's main-thread
 // cost should stay under 1 ms; the parallel start load within 1.3 times the floor
-// divided by the "cores" counter.
+// divided by the "cores" counter; the whole autosave, which encodes its keys on
+// every core as the load decodes them, about the floor divided by the cores plus
+// one sync of the disk (Save69Keys less Encode69Keys shows what the files cost).
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <stdlib.h>
@@ -17,6 +19,7 @@
 
 #include "persistence/SaveStore.h"
 #include "persistence/json_writer.h"
+#include "persistence/on_all_cores.h"
 #include "persistence/parallel_load.h"
 #include "persistence/save_file_codec.h"
 #include "persistence/save_keys.h"
@@ -87,7 +90,7 @@ void Pbkdf2Floor(benchmark::State& state) {
 // the machine (and OpenSSL's locking) allows in parallel.
 void Pbkdf2FloorParallel(benchmark::State& state) {
     const std::string password = platform::settings().textOr("save_password", "Pfand12345");
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t cores = persistence::usableCores();
     for (auto _ : state) {
         std::atomic<std::size_t> next{0};
         auto work = [&] {
@@ -163,10 +166,11 @@ void AutosaveMainThread(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         worker.wait();
     }
-    state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
+    state.counters["cores"] = static_cast<double>(persistence::usableCores());
 }
 
-// The whole autosave: values taken, 69 files encoded and put in place by the worker.
+// The whole autosave: values taken, 69 files encoded on every core and put in place
+// by the worker, as one batch with one sync.
 void AutosaveWhole(benchmark::State& state) {
     BenchFolder folder;
     auto& worker = persistence::SaveWorker::instance();
@@ -174,6 +178,7 @@ void AutosaveWhole(benchmark::State& state) {
         worker.submit(persistence::takeSnapshot());
         worker.wait();
     }
+    state.counters["cores"] = static_cast<double>(persistence::usableCores());
 }
 
 // The start load: every key but the marker read on all cores, as the game
@@ -182,8 +187,7 @@ void StartLoadParallel(benchmark::State& state) {
     BenchFolder folder;
     saveAll();
     for (auto _ : state) benchmark::DoNotOptimize(persistence::readSavedKeys());
-    const double cores = std::thread::hardware_concurrency();
-    state.counters["cores"] = cores;
+    state.counters["cores"] = static_cast<double>(persistence::usableCores());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 -- wrk script: score posts from many signed-in players, each with its own
--- idempotency key. Arguments after "--": the token file and a run tag.
+-- idempotency key. Arguments after "--": the token file, a run tag, and
+-- "health" to send GET /v1/health instead.
 local tokens = {}
 local counter = 0
 local board = "LB_MOST_MONEY_0001"
@@ -13,10 +14,12 @@ end
 function init(args)
   for line in io.lines(args[1]) do tokens[#tokens + 1] = line end
   tag = args[2] or "run"
+  health = args[3] == "health"
   math.randomseed(os.time() * 1000 + tid)
 end
 
 function request()
+  if health then return wrk.format("GET", "/v1/health") end
   counter = counter + 1
   local token = tokens[math.random(#tokens)]
   local body = '{"score":"' .. math.random(1, 15000000) .. '"}'

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include <hiredis.h>
+
 #include "identity.h"
 #include "periods.h"
 #include "redis_store.h"
@@ -72,5 +74,23 @@ int main(int argc, char** argv) {
     std::printf("players=%d seconds=%.1f used_memory_before=%lld after=%lld bytes_per_player=%.0f MB_per_million=%.0f\n",
                 players, seconds, static_cast<long long>(before), static_cast<long long>(after), perPlayer,
                 perPlayer * 1e6 / (1024.0 * 1024.0));
+    // A day later the posts' idempotency records have expired: what stays.
+    {
+        auto lease = probe.lease();
+        std::string cursor = "0";
+        do {
+            pfs::RedisReply page = lease.run({"SCAN", cursor, "MATCH", "*:idem:*", "COUNT", "10000"});
+            cursor = page.textAt(0);
+            const redisReply* keys = page.at(1);
+            pfs::Command unlink{"UNLINK"};
+            for (std::size_t i = 0; keys && i < keys->elements; ++i) unlink.push_back(pfs::replyText(keys->element[i]));
+            if (unlink.size() > 1) lease.run(unlink);
+        } while (cursor != "0");
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // UNLINK frees in the background
+    const std::int64_t steady = usedMemory(probe);
+    const double steadyPerPlayer = static_cast<double>(steady - before) / players;
+    std::printf("without the day's idempotency records: bytes_per_player=%.0f MB_per_million=%.0f\n", steadyPerPlayer,
+                steadyPerPlayer * 1e6 / (1024.0 * 1024.0));
     return 0;
 }

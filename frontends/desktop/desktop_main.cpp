@@ -11,10 +11,15 @@
 #include "game/session.h"
 #include "game_window.h"
 #include "platform/files.h"
+#include "platform/folder_locks.h"
 #include "platform/music_player.h"
+#include "platform/preferred_language.h"
+#include "platform/sound_effects.h"
 #include "platform/settings.h"
 #include "script_runner.h"
+#include "sdl_locales.h"
 #include "sdl_music_player.h"
+#include "sdl_sound_effects.h"
 #include "sdl_platform.h"
 #include "services/music_loop.h"
 
@@ -51,6 +56,14 @@ void installHangUpHandler() {
     action.sa_handler = onHangUp;
     sigemptyset(&action.sa_mask);
     sigaction(SIGHUP, &action, nullptr);
+}
+
+// A player who started the game from the menu (a second time, say) sees no
+// terminal: the window tells as well. A script only writes, as nobody is there to answer.
+int cannotStart(const std::string& problem, bool scripted) {
+    std::cerr << "pfand: " << problem << '\n';
+    if (!scripted) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "pfand", problem.c_str(), nullptr);
+    return 1;
 }
 
 int playInteractively(game::Session& session, GameWindow& window) {
@@ -145,6 +158,15 @@ std::optional<int> runInWindow(const WindowOptions& options) {
     if (!options.dataDir.empty()) platform::setDataDir(options.dataDir);
     else if (auto folder = preferencesFolder()) platform::setDataDir(*folder);
 
+    // A second game on the folder says so before the slow work below (the music is
+    // composed); the session takes the folder for good when it starts, and says the
+    // same should another game have taken it in between.
+    {
+        platform::FolderOwnership probe;
+        if (probe.take(platform::dataDir(), platform::FolderOwnership::Wait::no) == platform::FolderOwnership::Outcome::busy)
+            return cannotStart(platform::alreadyRunning(platform::dataDir()), scripted);
+    }
+
     auto logSink = std::make_shared<SdlLogSink>();
     platform::log::addSink(logSink);
     struct SinkRemoval {
@@ -154,6 +176,7 @@ std::optional<int> runInWindow(const WindowOptions& options) {
     // A script means what it means in the terminal: links are only logged.
     if (scripted) platform::setLinkOpener(std::make_unique<platform::LoggingLinkOpener>());
     else platform::setLinkOpener(std::make_unique<SdlLinkOpener>());
+    platform::setPreferredLocales(sdlPreferredLocales);
 
     WindowLook look;
     if (auto problem = look.theme.loadFile(assets / "theme.json")) {
@@ -167,9 +190,14 @@ std::optional<int> runInWindow(const WindowOptions& options) {
     look.pictures = assets / "pictures";
     // Before the game scene loads: its music component takes the player when it is created.
     platform::setMusicPlayer(std::make_unique<SdlMusicPlayer>(gameMusic()));
+    // On the device the music player opened.
+    platform::setSoundEffects(std::make_unique<SdlSoundEffects>());
     struct PlayerRemoval {
-        // The player goes before SDL does, on every way out.
-        ~PlayerRemoval() { platform::setMusicPlayer(nullptr); }
+        // The players go before SDL does, on every way out; the effects first.
+        ~PlayerRemoval() {
+            platform::setSoundEffects(nullptr);
+            platform::setMusicPlayer(nullptr);
+        }
     } playerRemoval;
 
     game::Session session(assets, scripted ? game::ClockKind::virtual_ : game::ClockKind::real);
@@ -179,10 +207,7 @@ std::optional<int> runInWindow(const WindowOptions& options) {
         if (previous) previous(scene);
         if (shown) shown->sceneChanged();
     };
-    if (auto problem = session.start()) {
-        std::cerr << "pfand: " << *problem << '\n';
-        return 1;
-    }
+    if (auto problem = session.start()) return cannotStart(*problem, scripted);
     look.glyphs = glyphRanges(session.languages());
     std::string problem;
     auto window = GameWindow::open(std::move(look), problem);

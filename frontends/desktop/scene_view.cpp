@@ -8,6 +8,7 @@
 #include "input_rule.h"
 #include "platform/debug_log.h"
 #include "platform/input_rule.h"
+#include "platform/sound_effects.h"
 #include "shapes.h"
 #include "text_draw.h"
 
@@ -296,7 +297,9 @@ void SceneView::drawInput(ImDrawList& list, const CanvasFit& fit, Item& item, bo
     drawPanel(list, fit, item, 1, s.fill);
     if (!reachable || !item.font) {
         state.editing = false;
-        drawCaption(list, fit, item, field.text().empty() ? item.object->caption : field.text(), 1);
+        // An empty field shows its hint dimmed, as it does while it takes input.
+        if (field.text().empty()) drawCaption(list, fit, item, item.object->caption, 0.5f);
+        else drawCaption(list, fit, item, field.text(), 1);
         return;
     }
     // The game may change the text; the field shows it whenever the player is not typing.
@@ -358,7 +361,11 @@ void SceneView::handlePointer(const CanvasFit& fit) {
         // A press counts when the pointer is let go over the button it went down on.
         const Item* item = held_;
         held_ = nullptr;
-        if (item->box.contains(x, y)) static_cast<platform::Button&>(object).press();
+        if (item->box.contains(x, y)) {
+            // Every press answers; what it does may add its own effect.
+            platform::playSound(platform::Sound::tap);
+            static_cast<platform::Button&>(object).press();
+        }
     }
 }
 

@@ -21,6 +21,7 @@
 #include "game/session.h"
 #include "platform/files.h"
 #include "platform/open_link.h"
+#include "platform/preferred_language.h"
 #include "platform/settings.h"
 #include "platform/version.h"
 #include "script_runner.h"
@@ -148,6 +149,7 @@ int runHeadless(const Options& options) {
     const bool interactive = options.script.empty() && ::isatty(STDIN_FILENO);
     if (interactive) platform::setLinkOpener(std::make_unique<platform::SystemLinkOpener>());
     else platform::setLinkOpener(std::make_unique<platform::LoggingLinkOpener>());
+    platform::setPreferredLocales(platform::localesFromEnvironment);
     game::Session session(options.assetsDir.empty() ? platform::assetsDir() : std::filesystem::path(options.assetsDir),
                           game::ClockKind::virtual_);
     if (auto problem = session.start()) {

@@ -8,6 +8,7 @@
 #include "platform/background_work.h"
 #include "platform/file_drop.h"
 #include "platform/input_rule.h"
+#include "platform/settings.h"
 #include "platform/wall_clock.h"
 #include "service_state.h"
 #include "value_text.h"
@@ -130,6 +131,7 @@ void ScriptRunner::dispatch(std::string_view command, std::string_view rest) {
     if (command == "log") return showLog();
     if (command == "expect-log") return expectLog(rest);
     if (command == "scene") return scene(trim(rest));
+    if (command == "setting") return setting(rest);
     if (command == "help") return help();
     if (command == "echo") return echo(rest);
     if (command == "quit") {
@@ -405,6 +407,16 @@ void ScriptRunner::scene(std::string_view rest) {
 // and reads up to the mark what the lines before it printed.
 void ScriptRunner::echo(std::string_view text) { out_ << text << '\n'; }
 
+// A setting of assets/settings.json changed for this run, as a developer would
+// edit the file: "setting developer_mode true" before the game scene loads
+// (the first "frames 2") brings in the test area.
+void ScriptRunner::setting(std::string_view rest) {
+    const auto [name, value] = splitWord(trim(rest));
+    if (name.empty()) throw Failure{"setting takes a name and a value"};
+    platform::settings().set(std::string(name), std::string(trim(value)));
+    out_ << name << " = " << trim(value) << '\n';
+}
+
 void ScriptRunner::help() {
     out_ << "commands:\n"
             "  call Class.op [arg]      call an operation of the scene's single Class\n"
@@ -427,6 +439,8 @@ void ScriptRunner::help() {
             "                           contains TEXT (among the last "
          << RunnerLog::kWindow << " lines)\n"
             "  echo TEXT                print TEXT (a mark in the output)\n"
+            "  print Sounds             the sound effects played since the last print\n"
+            "  setting NAME VALUE       a setting for the scenes loaded after it (developer_mode true)\n"
             "  screen | log | scene N | quit\n";
     for (const auto& [name, extra] : extras_) out_ << "  " << extra.helpLine << '\n';
 }

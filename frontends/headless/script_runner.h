@@ -70,6 +70,7 @@ private:
     void showLog();
     void expectLog(std::string_view rest);
     void scene(std::string_view rest);
+    void setting(std::string_view rest);
     void help();
     void echo(std::string_view text);
 

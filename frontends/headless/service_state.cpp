@@ -5,6 +5,7 @@
 #include "platform/localized_text.h"
 #include "platform/music_player.h"
 #include "platform/toasts.h"
+#include "platform/sound_effects.h"
 #include "services/MusicScript.h"
 #include "value_text.h"
 
@@ -32,6 +33,19 @@ std::string toastsState() {
         text += "\n  " + std::string(platform::toastKindName(toast.kind)) + ": " + platform::localizedText(toast.key, toast.args);
     return text;
 }
+
+// The effects played since the last print, their volume and mute.
+std::string soundsState() {
+    auto* headless = dynamic_cast<platform::HeadlessSoundEffects*>(&platform::soundEffects());
+    if (!headless) return "played by the window";
+    float volume = headless->volume();
+    std::string text = "volume=" + valueText(platform::ValueRef(&volume)) + " muted=" + (headless->muted() ? "true" : "false");
+    text += " played=";
+    const auto played = headless->takeUnprinted();
+    if (played.empty()) text += "none";
+    for (std::size_t i = 0; i < played.size(); ++i) text += (i ? "," : "") + std::string(platform::soundName(played[i]));
+    return text;
+}
 }  // namespace
 
 std::optional<std::string> serviceState(std::string_view name) {
@@ -39,6 +53,7 @@ std::optional<std::string> serviceState(std::string_view name) {
     if (name == "Adverts") return platform::advertService().describeState();
     if (name == "Toasts") return toastsState();
     if (name == "GameServices") return platform::gameServices().describeState();
+    if (name == "Sounds") return soundsState();
     return std::nullopt;
 }
 

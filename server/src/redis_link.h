@@ -64,7 +64,7 @@ public:
         std::vector<Endpoint> sentinels;  // when given, the primary comes from them
         std::string masterName = "pfand";
         std::string password;
-        int connections = 32;
+        int connections = 128;
         std::chrono::milliseconds timeout{2000};
         int waitReplicas = 0;
         std::chrono::milliseconds waitTimeout{1000};

@@ -1,10 +1,14 @@
 #include "redis_store.h"
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <map>
+#include <sstream>
 
 namespace pfs {
 namespace {
@@ -46,6 +50,69 @@ std::optional<std::int64_t> optionalInteger(const RedisReply& r) {
 
 }  // namespace
 
+namespace {
+
+// One post's writes in one step (one round trip, one AOF sync): raise the
+// three boards, count the ranks, store the player's board state and the
+// idempotency record. It refuses (returns nil) when another post of the
+// player came in since the state was read, or the key was used meanwhile.
+// KEYS: state, idempotency record, profile, board all, week, day.
+// ARGV: posts read before ("" for none), score for ZADD, member, for each board
+// the "(score" to count above and EXPIREAT (0: none), the record's text without
+// its ranks, its lifetime, "1" when clamped, then the state's field/value pairs.
+constexpr const char* kPostScript = R"lua(
+if (redis.call('HGET', KEYS[1], 'posts') or '') ~= ARGV[1] then return false end
+if redis.call('EXISTS', KEYS[2]) == 1 then return false end
+local ranks = {}
+for i = 0, 2 do
+  redis.call('ZADD', KEYS[4 + i], 'GT', ARGV[2], ARGV[3])
+  if ARGV[5 + i * 2] ~= '0' then redis.call('EXPIREAT', KEYS[4 + i], ARGV[5 + i * 2]) end
+  ranks[i + 1] = redis.call('ZCOUNT', KEYS[4 + i], ARGV[4 + i * 2], '+inf') + 1
+end
+redis.call('HSET', KEYS[1], unpack(ARGV, 13))
+if ARGV[12] == '1' then redis.call('HSET', KEYS[3], 'flagged', '1') end
+redis.call('SET', KEYS[2], ARGV[10] .. ' ' .. ranks[1] .. ' ' .. ranks[2] .. ' ' .. ranks[3], 'EX', ARGV[11])
+return ranks
+)lua";
+
+// The idempotency record: the request's hash, then the result's numbers, so
+// that a replay renders the very same answer.
+std::string recordText(const std::string& requestHash, const PostResult& r) {
+    std::string text = requestHash + "\n" + std::to_string(r.accepted) + " " + (r.clamped ? "1" : "0") + " " +
+                       (r.flagged ? "1" : "0") + " " + std::to_string(r.posts);
+    for (std::int64_t best : r.best) text += " " + std::to_string(best);
+    return text;
+}
+
+std::optional<PostResult> parseRecord(const std::string& numbers) {
+    std::istringstream in(numbers);
+    PostResult r;
+    int clamped = 0, flagged = 0;
+    in >> r.accepted >> clamped >> flagged >> r.posts;
+    for (auto& best : r.best) in >> best;
+    for (auto& rank : r.rank) in >> rank;
+    if (!in) return std::nullopt;
+    r.clamped = clamped != 0;
+    r.flagged = flagged != 0;
+    return r;
+}
+
+// EVALSHA names the script by the SHA-1 of its text.
+std::string scriptSha(const char* script) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(script, std::strlen(script), digest, &size, EVP_sha1(), nullptr);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < size; ++i) {
+        hex += kHex[digest[i] >> 4];
+        hex += kHex[digest[i] & 15];
+    }
+    return hex;
+}
+
+}  // namespace
+
 std::string RedisStore::sortedSetScore(std::int64_t score) {
     const double d = std::bit_cast<double>(static_cast<std::uint64_t>(rankKey(std::max<std::int64_t>(score, 0))));
     char text[40];
@@ -53,7 +120,7 @@ std::string RedisStore::sortedSetScore(std::int64_t score) {
     return text;
 }
 
-RedisStore::RedisStore(RedisLink::Options options) : link_(std::move(options)) {}
+RedisStore::RedisStore(RedisLink::Options options) : link_(std::move(options)), scriptSha_(scriptSha(kPostScript)) {}
 RedisStore::~RedisStore() = default;
 
 void RedisStore::ping() {
@@ -192,20 +259,19 @@ PostOutcome RedisStore::postScore(const PostRequest& post) {
             read.push_back(bestField(p));
             read.push_back(atField(p));
         }
-        auto first = lease.pipeline({{"WATCH", state, idem}, {"GET", idem}, read,
-                                     {"HMGET", profileKey(post.player), "created", "flagged"}});
+        auto first = lease.pipeline({{"GET", idem}, read, {"HMGET", profileKey(post.player), "created", "flagged"}});
         PostOutcome outcome;
-        if (!first[1].isNil()) {
-            lease.run({"UNWATCH"});
-            const std::string remembered = first[1].text();
+        if (!first[0].isNil()) {
+            const std::string remembered = first[0].text();
             const auto cut = remembered.find('\n');
             const bool same = cut != std::string::npos && remembered.compare(0, cut, post.requestHash) == 0;
-            outcome.kind = same ? PostOutcome::Kind::replayed : PostOutcome::Kind::mismatch;
-            if (same) outcome.answer = remembered.substr(cut + 1);
+            const auto result = same ? parseRecord(remembered.substr(cut + 1)) : std::nullopt;
+            outcome.kind = result ? PostOutcome::Kind::replayed : PostOutcome::Kind::mismatch;
+            if (result) outcome.answer = post.answer(*result);
             return outcome;
         }
-        const RedisReply& s = first[2];
-        const RedisReply& profile = first[3];
+        const RedisReply& s = first[1];
+        const RedisReply& profile = first[2];
         const bool posted = !s.nilAt(0);
         const std::int64_t last = posted ? s.integerAt(0) : 0;
         const std::int64_t lastAt = posted ? s.integerAt(1) : profile.integerAt(0);
@@ -216,8 +282,10 @@ PostOutcome RedisStore::postScore(const PostRequest& post) {
         r.flagged = r.clamped || profile.integerAt(1) != 0;
         r.posts = s.integerAt(2) + 1;
 
-        Command update{"HSET", state, "last", n(r.accepted), "last_at", n(post.now)};
-        std::vector<Command> boards;
+        Command script{"EVALSHA", scriptSha_, "6", state, idem, profileKey(post.player)};
+        for (std::size_t i = 0; i < kPeriods.size(); ++i) script.push_back(boardKey(post.board, post.spans[i]));
+        script.insert(script.end(), {s.nilAt(2) ? "" : s.textAt(2), sortedSetScore(r.accepted), n(post.player)});
+        Command fields{"last", n(r.accepted), "last_at", n(post.now), "posts", n(r.posts)};
         for (std::size_t i = 0; i < kPeriods.size(); ++i) {
             const Period p = kPeriods[i];
             const PeriodSpan& span = post.spans[i];
@@ -226,33 +294,26 @@ PostOutcome RedisStore::postScore(const PostRequest& post) {
             const std::int64_t previous = samePeriod ? s.integerAt(f + 1) : -1;
             if (r.accepted > previous) {
                 r.best[i] = r.accepted;
-                update.insert(update.end(), {idField(p), span.id, bestField(p), n(r.accepted), atField(p), n(post.now)});
+                fields.insert(fields.end(), {idField(p), span.id, bestField(p), n(r.accepted), atField(p), n(post.now)});
             } else {
                 r.best[i] = previous;
             }
-            const std::string key = boardKey(post.board, span);
-            boards.push_back({"ZADD", key, "GT", sortedSetScore(r.accepted), n(post.player)});
-            if (span.ends > 0) boards.push_back({"EXPIREAT", key, n(span.ends + kPeriodRetentionSeconds)});
-            boards.push_back({"ZCOUNT", key, strictlyAbove(r.best[i]), "+inf"});
+            script.push_back(strictlyAbove(r.best[i]));
+            script.push_back(span.ends > 0 ? n(span.ends + kPeriodRetentionSeconds) : "0");
         }
-        // The boards first: if the answer is lost after this, a retry finds
-        // no idempotency record and raises them again, which changes nothing.
-        auto raised = lease.pipeline(boards);
-        std::size_t at = 0;
-        for (std::size_t i = 0; i < kPeriods.size(); ++i) {
-            at += post.spans[i].ends > 0 ? 2 : 1;
-            r.rank[i] = 1 + raised[at].integer();
-            ++at;
+        script.insert(script.end(), {recordText(post.requestHash, r), n(kIdempotencySeconds), r.clamped ? "1" : "0"});
+        script.insert(script.end(), fields.begin(), fields.end());
+        RedisReply ranks = lease.run(script);
+        if (ranks.isError() && ranks.text().rfind("NOSCRIPT", 0) == 0) {
+            script[0] = "EVAL";
+            script[1] = kPostScript;
+            ranks = lease.run(script);
         }
-        outcome.answer = post.answer(r);
-        std::vector<Command> commit{{"MULTI"}, update, {"HINCRBY", state, "posts", "1"}};
-        if (r.clamped) commit.push_back({"HSET", profileKey(post.player), "flagged", "1"});
-        commit.push_back({"SET", idem, post.requestHash + "\n" + outcome.answer, "EX", n(kIdempotencySeconds)});
-        commit.push_back({"EXEC"});
-        auto done = lease.pipeline(commit);
-        if (done.back().isNil()) continue;  // another post of this player came between: read again
-        if (done.back().isError()) throw StoreUnavailable("redis: " + done.back().text());
+        if (ranks.isError()) throw StoreUnavailable("redis: " + ranks.text());
+        if (ranks.isNil()) continue;  // another post of this player came between: read again
+        for (std::size_t i = 0; i < r.rank.size(); ++i) r.rank[i] = ranks.integerAt(i);
         lease.confirmWrite();
+        outcome.answer = post.answer(r);
         return outcome;
     }
     throw StoreUnavailable("redis: too many concurrent posts of one player");

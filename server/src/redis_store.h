@@ -64,6 +64,7 @@ private:
     std::vector<BoardRow> rowsOf(RedisLink::Lease& lease, const std::string& board, const PeriodSpan& span,
                                  const RedisReply& members, std::int64_t firstPosition);
     RedisLink link_;
+    std::string scriptSha_;  // of the post script, for EVALSHA
 };
 
 }  // namespace pfs

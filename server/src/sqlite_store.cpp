@@ -1,6 +1,7 @@
 #include "sqlite_store.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 
 #include "platform/sqlite_database.h"
@@ -67,6 +68,8 @@ CREATE TABLE IF NOT EXISTS score_state(player INTEGER, board TEXT, last INTEGER 
 CREATE TABLE IF NOT EXISTS board_rows(board TEXT, period TEXT, player INTEGER, score INTEGER NOT NULL,
     rank_key INTEGER NOT NULL, posted_at INTEGER NOT NULL, PRIMARY KEY(board, period, player)) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS board_rank ON board_rows(board, period, rank_key DESC, player);
+CREATE TABLE IF NOT EXISTS board_buckets(board TEXT, period TEXT, bucket INTEGER, n INTEGER NOT NULL,
+    PRIMARY KEY(board, period, bucket)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS board_periods(board TEXT, period TEXT, ends_at INTEGER NOT NULL,
     PRIMARY KEY(board, period)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS idempotency(player INTEGER, key TEXT, request_hash TEXT NOT NULL,
@@ -112,17 +115,49 @@ BoardRow readRow(Statement& s, int first) {
     return r;
 }
 
-std::int64_t countAbove(Connection& c, const std::string& board, const std::string& period, std::int64_t key) {
-    auto& s = c.st("SELECT COUNT(*) FROM board_rows WHERE board=?1 AND period=?2 AND rank_key>?3");
-    s.bind(1, board).bind(2, period).bind(3, key);
-    next(s);
-    const std::int64_t n = s.integer(0);
+// A rank counts the players above: counting index entries one by one costs
+// as many steps as there are players above, so rows are also counted per
+// bucket of scores (the top bit and the four below it: at most 960 buckets,
+// in score order). A rank is then the buckets above plus the rows above within
+// its own bucket.
+std::int64_t bucketOf(std::int64_t key) {
+    if (key < 16) return std::max<std::int64_t>(key, 0);
+    const int top = 63 - std::countl_zero(static_cast<std::uint64_t>(key));
+    return 16 + static_cast<std::int64_t>(top - 4) * 16 + ((key >> (top - 4)) & 15);
+}
+
+// The largest key in the bucket of key.
+std::int64_t bucketTop(std::int64_t key) {
+    if (key < 16) return key;
+    const int top = 63 - std::countl_zero(static_cast<std::uint64_t>(key));
+    const std::int64_t low = (std::int64_t{1} << (top - 4)) - 1;
+    return key | low;
+}
+
+void countIn(Connection& c, const std::string& board, const std::string& period, std::int64_t key, int delta) {
+    auto& s = c.st(
+        "INSERT INTO board_buckets(board, period, bucket, n) VALUES(?1, ?2, ?3, ?4) "
+        "ON CONFLICT DO UPDATE SET n=n+excluded.n");
+    s.bind(1, board).bind(2, period).bind(3, bucketOf(key)).bind(4, delta);
     run(s);
+}
+
+std::int64_t countAbove(Connection& c, const std::string& board, const std::string& period, std::int64_t key) {
+    auto& buckets = c.st("SELECT COALESCE(SUM(n), 0) FROM board_buckets WHERE board=?1 AND period=?2 AND bucket>?3");
+    buckets.bind(1, board).bind(2, period).bind(3, bucketOf(key));
+    next(buckets);
+    std::int64_t n = buckets.integer(0);
+    run(buckets);
+    auto& rows = c.st("SELECT COUNT(*) FROM board_rows WHERE board=?1 AND period=?2 AND rank_key>?3 AND rank_key<=?4");
+    rows.bind(1, board).bind(2, period).bind(3, key).bind(4, bucketTop(key));
+    next(rows);
+    n += rows.integer(0);
+    run(rows);
     return n;
 }
 
 std::int64_t playersIn(Connection& c, const std::string& board, const std::string& period) {
-    auto& s = c.st("SELECT COUNT(*) FROM board_rows WHERE board=?1 AND period=?2");
+    auto& s = c.st("SELECT COALESCE(SUM(n), 0) FROM board_buckets WHERE board=?1 AND period=?2");
     s.bind(1, board).bind(2, period);
     next(s);
     const std::int64_t n = s.integer(0);
@@ -252,9 +287,12 @@ void SqliteStore::housekeeping(Connection& c) {
         while (next(s)) over.emplace_back(s.text(0), s.text(1));
     }
     for (const auto& [board, period] : over) {
-        auto& rows = c.st("DELETE FROM board_rows WHERE board=?1 AND period=?2");
-        rows.bind(1, board).bind(2, period);
-        run(rows);
+        for (const char* sql : {"DELETE FROM board_rows WHERE board=?1 AND period=?2",
+                                "DELETE FROM board_buckets WHERE board=?1 AND period=?2"}) {
+            auto& rows = c.st(sql);
+            rows.bind(1, board).bind(2, period);
+            run(rows);
+        }
         auto& p = c.st("DELETE FROM board_periods WHERE board=?1 AND period=?2");
         p.bind(1, board).bind(2, period);
         run(p);
@@ -503,6 +541,10 @@ PostOutcome SqliteStore::postScore(const PostRequest& post) {
 
         for (std::size_t i = 0; i < post.spans.size(); ++i) {
             const PeriodSpan& span = post.spans[i];
+            auto& before = c.st("SELECT rank_key FROM board_rows WHERE board=?1 AND period=?2 AND player=?3");
+            before.bind(1, post.board).bind(2, span.id).bind(3, post.player);
+            const std::optional<std::int64_t> oldKey = next(before) ? std::optional(before.integer(0)) : std::nullopt;
+            run(before);
             auto& raise = c.st(
                 "INSERT INTO board_rows(board, period, player, score, rank_key, posted_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
                 "ON CONFLICT DO UPDATE SET score=excluded.score, rank_key=excluded.rank_key, posted_at=excluded.posted_at "
@@ -515,6 +557,10 @@ PostOutcome SqliteStore::postScore(const PostRequest& post) {
             next(best);
             r.best[i] = best.integer(0);
             run(best);
+            if (!oldKey || rankKey(r.best[i]) != *oldKey) {
+                if (oldKey) countIn(c, post.board, span.id, *oldKey, -1);
+                countIn(c, post.board, span.id, rankKey(r.best[i]), +1);
+            }
             r.rank[i] = 1 + countAbove(c, post.board, span.id, rankKey(r.best[i]));
             if (span.ends > 0) {
                 auto& period = c.st("INSERT OR IGNORE INTO board_periods(board, period, ends_at) VALUES(?1, ?2, ?3)");
@@ -565,13 +611,12 @@ BoardPage SqliteStore::around(const std::string& board, const PeriodSpan& span, 
         const std::int64_t key = s.integer(0);
         run(s);
         // The player's position in board order: everyone above, and equals listed before.
-        auto& before = c.st(
-            "SELECT COUNT(*) FROM board_rows WHERE board=?1 AND period=?2 AND "
-            "(rank_key>?3 OR (rank_key=?3 AND player<?4))");
-        before.bind(1, board).bind(2, span.id).bind(3, key).bind(4, player);
-        next(before);
-        const std::int64_t position = before.integer(0);
-        run(before);
+        auto& equalBefore = c.st(
+            "SELECT COUNT(*) FROM board_rows WHERE board=?1 AND period=?2 AND rank_key=?3 AND player<?4");
+        equalBefore.bind(1, board).bind(2, span.id).bind(3, key).bind(4, player);
+        next(equalBefore);
+        const std::int64_t position = countAbove(c, board, span.id, key) + equalBefore.integer(0);
+        run(equalBefore);
         const std::int64_t from = std::max<std::int64_t>(0, position - count);
         page.players = playersIn(c, board, span.id);
         page.rows = rowsFrom(c, board, span.id, from, position - from + 1 + count);

@@ -1,8 +1,11 @@
 #include "bank/Bankupgrade.h"
 
+#include <algorithm>
+
 #include "core/Stats.h"
 #include "core/saturating.h"
 #include "platform/ui_handles.h"
+#include "platform/sound_effects.h"
 
 void Bankupgrade::describe(platform::Describer<Bankupgrade>& d) {
     d.value("Premiumupgradate", &Premiumupgradate);
@@ -49,6 +52,7 @@ void Bankupgrade::offerDelux() {
 // The unlock thresholds lie below the prices, so an open upgrade may still be unaffordable.
 void Bankupgrade::BankupgradeNormal1() {
     if (Stats::BankGeld < kPremiumPrice) return;
+    platform::playSound(platform::Sound::purchase);
     core::addSaturating(Stats::BankLevel, 1);
     Stats::BankGeld -= kPremiumPrice;
     Premiumupgradate = true;
@@ -56,6 +60,7 @@ void Bankupgrade::BankupgradeNormal1() {
 
 void Bankupgrade::BankupgradeDelux1() {
     if (Stats::BankGeld < kDeluxPrice) return;
+    platform::playSound(platform::Sound::purchase);
     core::addSaturating(Stats::BankLevel, 1);
     Stats::BankGeld -= kDeluxPrice;
     Deluxupgradate = true;
@@ -64,4 +69,9 @@ void Bankupgrade::BankupgradeDelux1() {
 void Bankupgrade::BankupgradeAD() {
     core::addSaturating(Stats::BankLevel, 1);
     Premiumupgradate = true;
+}
+
+void Bankupgrade::restoreTierFromFlags() {
+    const std::int64_t fromFlags = (Premiumupgradate ? 1 : 0) + (Deluxupgradate ? 1 : 0);
+    Stats::BankLevel = std::max(Stats::BankLevel, fromFlags);
 }

@@ -35,6 +35,11 @@ public:
     // The bank advert's grant: Premium and one tier more, free of charge.
     static void BankupgradeAD();
 
+    // After a load: the tier the saved upgrades give (one each), so that an
+    // upgrade paid for in an earlier run still pays its interest. A tier that
+    // stands higher already (adverts in this process) is kept.
+    static void restoreTierFromFlags();
+
 private:
     // The component table holds instance operations only; this one forwards
     // to the process-wide grant so scripts and buttons can reach it too.

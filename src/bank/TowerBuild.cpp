@@ -9,6 +9,7 @@
 #include "core/number_text.h"
 #include "platform/debug_log.h"
 #include "platform/ui_handles.h"
+#include "platform/sound_effects.h"
 
 namespace {
 // Caption bands are a floor ahead of the price bands: 0..19, 20..39, and so on.
@@ -108,6 +109,7 @@ void TowerBuild::Kaufen() {
     if (!band) return;
     if (Stats::Geld < band->price) return;
     Stats::Geld -= band->price;
+    platform::playSound(platform::Sound::purchase);
     core::addSaturating(Etagenanzahl, 1);
     if (band->logLine) platform::log::info(band->logLine);
 }

@@ -5,6 +5,7 @@
 #include "core/lebensanzeigemanager.h"
 #include "core/number_text.h"
 #include "core/wrapping.h"
+#include "platform/sound_effects.h"
 
 void Stats::describe(platform::Describer<Stats>& d) {
     d.value("MaxLeben", &MaxLeben);
@@ -84,6 +85,7 @@ void Stats::handleDeath() {
     if (MomentanesLeben > 0) return;
     if (Todhilfe) {
         if (Tod) Tod->show();
+        platform::playSound(platform::Sound::death);
         Geld = 1;
         MomentanesLeben = 100;
         MomentanesHunger = 100;

@@ -12,6 +12,9 @@ class Energymanager;
 
 class Stats final : public platform::Component {
 public:
+    // The three ceilings of a fresh process, before a lasting purchase lifts one.
+    static constexpr std::int32_t kCeilingAtStart = 100;
+
     static inline std::int32_t MaxLeben = 100;
     static inline std::int32_t MomentanesLeben = 1;
     static inline std::int32_t MaxHunger = 100;

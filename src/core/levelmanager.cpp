@@ -4,6 +4,7 @@
 #include "core/saturating.h"
 #include "platform/toasts.h"
 #include "platform/ui_handles.h"
+#include "platform/sound_effects.h"
 
 void levelmanager::describe(platform::Describer<levelmanager>& d) {
     d.value("XP", &XP);
@@ -33,6 +34,7 @@ void levelmanager::fillBar() {
 // and a comparison with a value that is not a number never raises the level.
 void levelmanager::raiseLevelWhenFull() {
     if (!(Prozentfülle >= benötigteXP)) return;
+    platform::playSound(platform::Sound::levelUp);
     core::addSaturating(Level, 1);
     benötigteXP += 50;
     XP = 0;

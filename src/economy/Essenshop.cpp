@@ -1,5 +1,7 @@
 #include "economy/Essenshop.h"
 
+#include <algorithm>
+
 #include "core/Stats.h"
 #include "core/wrapping.h"
 #include "economy/purchase.h"
@@ -22,8 +24,10 @@ void Essenshop::describe(platform::Describer<Essenshop>& d) {
     d.operation("Magensonde", &Essenshop::Magensonde);
 }
 
-// Only the noodles button is gated by the house; the operation is not.
+// Only the noodles button is gated by the house; the operation is not. A tube
+// bought in an earlier run shows as bought, as the purchase left it.
 void Essenshop::update() {
+    if (Unlimitedhunger) showTubeBought();
     if (!Stats::Haus) return;
     platform::setPressable(NudelnKnopf, true);
     platform::hide(HAUSKAUFENTEXT);
@@ -39,9 +43,19 @@ void Essenshop::Neungang() { economy::buy({.price = 99, .hunger = 99}); }
 
 void Essenshop::Magensonde() {
     if (!economy::buy({.price = 420'000, .hunger = 12'000})) return;
-    core::addTo(Stats::MaxHunger, 9'999);
+    core::addTo(Stats::MaxHunger, kTubeCeilingRaise);
     Unlimitedhunger = true;
+    showTubeBought();
+}
+
+void Essenshop::showTubeBought() {
     platform::setPressable(SondenKnopf, false);
     platform::show(SondenGekauftTEXT);
     platform::hide(SondenKaufText);
+}
+
+// The ceiling is set rather than raised, so a second load in one process does
+// not lift it twice.
+void Essenshop::restoreStomachTube() {
+    if (Unlimitedhunger) Stats::MaxHunger = std::max(Stats::MaxHunger, Stats::kCeilingAtStart + kTubeCeilingRaise);
 }

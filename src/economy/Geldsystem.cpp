@@ -8,12 +8,14 @@
 #include "core/wrapping.h"
 #include "economy/job_pay.h"
 #include "platform/ui_handles.h"
+#include "platform/sound_effects.h"
 
 namespace {
 
 // A job checks nothing: working on an empty stomach drives the vitals below
 // zero, and the status step turns that into lost life.
 void work(const economy::JobPay& job) {
+    platform::playSound(platform::Sound::coin);
     core::addSaturating(Stats::Geld, job.cash);
     core::addTo(Stats::MomentanesHunger, -job.cost);
     core::addTo(Stats::MomentaneEnergy, -job.cost);

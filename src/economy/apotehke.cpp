@@ -11,6 +11,7 @@ constexpr int kRareDraw = 35230;
 
 void apotehke::describe(platform::Describer<apotehke>& d) {
     d.value("Unlimitedhealth", &Unlimitedhealth);
+    d.value("lastingAppleBought", &lastingAppleBought);
     d.field("ObjektapfelKnopf", &apotehke::ObjektapfelKnopf);
     d.field("ApfelGekauftTEXT", &apotehke::ApfelGekauftTEXT);
     d.field("ApfelKaufText", &apotehke::ApfelKaufText);
@@ -41,9 +42,23 @@ void apotehke::FirstMedic() { economy::buy({.price = 1'000, .life = 120, .hunger
 
 // The ceiling is set, not raised: a second apple would not lift it further.
 void apotehke::ObjApfel() {
-    if (!economy::buy({.price = 5'000'000, .life = 9'999'999})) return;
-    Stats::MaxLeben = 9'999'999;
+    if (!economy::buy({.price = 5'000'000, .life = kAppleCeiling})) return;
+    Stats::MaxLeben = kAppleCeiling;
+    lastingAppleBought = true;
+    showAppleBought();
+}
+
+// An apple bought in an earlier run shows as bought, as the purchase left it.
+void apotehke::update() {
+    if (lastingAppleBought) showAppleBought();
+}
+
+void apotehke::showAppleBought() {
     platform::show(ApfelGekauftTEXT);
     platform::hide(ApfelKaufText);
     platform::setPressable(ObjektapfelKnopf, false);
+}
+
+void apotehke::restoreLastingApple() {
+    if (lastingAppleBought) Stats::MaxLeben = kAppleCeiling;
 }

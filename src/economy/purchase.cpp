@@ -3,6 +3,7 @@
 #include "core/Stats.h"
 #include "core/wrapping.h"
 #include "platform/toasts.h"
+#include "platform/sound_effects.h"
 
 namespace economy {
 
@@ -21,6 +22,7 @@ bool buy(const Item& item) {
         return false;
     }
     Stats::Geld -= item.price;
+    if (item.price > 0) platform::playSound(platform::Sound::purchase);
     core::addTo(Stats::MomentanesLeben, item.life);
     core::addTo(Stats::MomentanesHunger, item.hunger);
     core::addTo(Stats::MomentaneEnergy, item.energy);

@@ -1,5 +1,7 @@
 #include "economy/sleep.h"
 
+#include <algorithm>
+
 #include "core/Stats.h"
 #include "core/wrapping.h"
 #include "economy/purchase.h"
@@ -38,8 +40,12 @@ void sleep::describe(platform::Describer<sleep>& d) {
 
 // The status step cuts the topped-up energy back to the raised ceiling. Only
 // the furniture buttons are gated; their operations do not look at the flags.
+// A chip bought in an earlier run shows as bought, as the purchase left it.
 void sleep::update() {
-    if (Unlimitedsleep) core::addTo(Stats::MomentaneEnergy, 99);
+    if (Unlimitedsleep) {
+        core::addTo(Stats::MomentaneEnergy, 99);
+        showChipBought();
+    }
     if (Stats::Luftmatraze) openPlace(LuftmatrazeKnopf, LuftmatrazenichtTEXT, LuftmatrazeKaufText);
     if (Stats::Bett) openPlace(BettKnopf, BettnichthabenTEXT, BettKaufText);
 }
@@ -54,9 +60,18 @@ void sleep::Energytablette() { economy::buy({.price = 500, .hunger = -40, .energ
 
 void sleep::Energychipsonde() {
     if (!economy::buy({.price = 100'000, .energy = 99'999'999})) return;
-    core::addTo(Stats::MaxEnergy, 99'999'999);
+    core::addTo(Stats::MaxEnergy, kChipCeilingRaise);
     Unlimitedsleep = true;
+    showChipBought();
+}
+
+void sleep::showChipBought() {
     platform::setPressable(EnergychipKnopf, false);
     platform::show(ChipGekauftTEXT);
     platform::hide(ChipKaufText);
+}
+
+// Set rather than raised, so a second load in one process does not lift it twice.
+void sleep::restoreEnergyChip() {
+    if (Unlimitedsleep) Stats::MaxEnergy = std::max(Stats::MaxEnergy, Stats::kCeilingAtStart + kChipCeilingRaise);
 }

@@ -4,11 +4,16 @@
 //
 // The class shares its name with the C library's sleep(); where both are
 // visible, name the class as `class sleep`.
+#include <cstdint>
+
 #include "platform/component_type.h"
 
 class sleep final : public platform::Component {
 public:
+    // Set by the energy chip; saved, so the chip stays bought after a restart.
     static inline bool Unlimitedsleep = false;
+
+    static constexpr std::int32_t kChipCeilingRaise = 99'999'999;
 
     platform::Button* EnergychipKnopf = nullptr;
     platform::Panel* ChipGekauftTEXT = nullptr;
@@ -31,4 +36,10 @@ public:
     void Schlafkapsel();
     void Energytablette();
     void Energychipsonde();
+
+    // After a load: a chip bought in an earlier run raises the ceiling again.
+    static void restoreEnergyChip();
+
+private:
+    void showChipBought();
 };

@@ -10,12 +10,16 @@
 #include "core/Bildschirmändern.h"
 #include "core/Bildschirmändern2.h"
 #include "core/Energymanager.h"
+#include "core/FirstSteps.h"
+#include "core/Goal.h"
 #include "core/Hungerkaulemanager.h"
 #include "core/Stats.h"
 #include "core/lebensanzeigemanager.h"
 #include "core/levelmanager.h"
+#include "core/NextGoal.h"
 #include "economy/Essenshop.h"
 #include "economy/Geldsystem.h"
+#include "economy/PropertyDealer.h"
 #include "economy/SecondHand.h"
 #include "economy/apotehke.h"
 #include "economy/sleep.h"
@@ -33,12 +37,16 @@
 #include "services/AchievementsScreen.h"
 #include "services/AdvertCard.h"
 #include "services/Adssystem.h"
+#include "services/EffectsVolume.h"
 #include "services/GPGSAuthentication.h"
 #include "services/LeaderboardRow.h"
 #include "services/LeaderboardScreen.h"
 #include "services/OnlineAccountScreen.h"
 #include "services/MusicScript.h"
 #include "services/PlayGamesController.h"
+#include "services/PlayerName.h"
+#include "services/SavedProfile.h"
+#include "services/SliderPercent.h"
 #include "services/Sprachenwechsel.h"
 #include "services/Sprachespeicher.h"
 #include "services/UIController.h"
@@ -59,6 +67,9 @@ platform::ComponentRegistry buildRegistry() {
     PFAND_COMPONENT(Aktionxy);
     PFAND_COMPONENT(Bildschirmändern);
     PFAND_COMPONENT(Bildschirmändern2);
+    PFAND_COMPONENT(FirstSteps);
+    PFAND_COMPONENT(Goal);
+    PFAND_COMPONENT(NextGoal);
     // Earning and spending
     PFAND_COMPONENT(Essenshop);
     PFAND_COMPONENT(Geldsystem);
@@ -66,6 +77,7 @@ platform::ComponentRegistry buildRegistry() {
     // Named as `class sleep`: the C library's sleep() may be in scope.
     r.add<class sleep>("sleep");
     PFAND_COMPONENT(SecondHand);
+    PFAND_COMPONENT(PropertyDealer);
     // Bank, interest and tower
     PFAND_COMPONENT(Bankeinzahlen);
     PFAND_COMPONENT(Bankauszahlen);
@@ -98,6 +110,10 @@ platform::ComponentRegistry buildRegistry() {
     PFAND_COMPONENT(Adssystem);
     // The house advert service's card, not a game component.
     PFAND_COMPONENT(AdvertCard);
+    PFAND_COMPONENT(EffectsVolume);
+    PFAND_COMPONENT(SliderPercent);
+    PFAND_COMPONENT(PlayerName);
+    PFAND_COMPONENT(SavedProfile);
     PFAND_COMPONENT(Sprachespeicher);
     PFAND_COMPONENT(Sprachenwechsel);
     // Platform

@@ -77,6 +77,7 @@ void Session::quit() {
 void Session::runFrame() {
     if (virtualClock_) virtualClock_->advance(platform::kFrameStep);
     loop_->runFrame();
+    soundCues_.playNew();
 }
 
 }  // namespace game

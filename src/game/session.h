@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "game/sound_cues.h"
 #include "platform/clock.h"
 #include "platform/folder_locks.h"
 #include "platform/frame_loop.h"
@@ -60,6 +61,7 @@ private:
     std::unique_ptr<platform::Clock> clock_;
     platform::VirtualClock* virtualClock_ = nullptr;
     std::unique_ptr<platform::FrameLoop> loop_;
+    SoundCues soundCues_;
 };
 
 }  // namespace game

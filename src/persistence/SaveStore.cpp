@@ -1,7 +1,5 @@
 #include "persistence/SaveStore.h"
 
-#include <chrono>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -68,21 +66,29 @@ void reportUnsaved(const std::string& keys, std::size_t count, const std::string
     platform::log::error("SaveStore: cannot save " + std::string(count == 1 ? "key " : "keys ") + keys + ": " + reason);
 }
 
-bool saveJson(std::string_view key, const std::string& json) {
+SaveStore::Encoded encodeJson(std::string_view key, const std::string& json) {
+    requireKey(key);
+    const auto format = currentFormat();
+    if (!format) return {std::string(key), std::nullopt, std::string(missingPassword)};
+    auto encoded = persistence::encodeSaveContent(json, *format);
+    return {std::string(key), std::move(encoded.content), std::move(encoded.error)};
+}
+
+bool saveEncoded(const SaveStore::Encoded& encoded) {
+    const std::string_view key = encoded.key;
     requireKey(key);
     persistence::recoverSaveFolderOnce();
     auto& batches = openBatches();
-    const auto format = currentFormat();
     platform::FileResult written;
-    if (!format) {
-        written.error = std::string(missingPassword);
+    if (!encoded.content) {
+        written.error = encoded.error;
     } else {
         const auto path = SaveStore::pathOf(key);
         if (batches.count > 0) {
             batches.keys[path] = std::string(key);
-            written = persistence::stageSaveFile(path, json, *format, *batches.files);
+            written = persistence::stageSaveContent(path, *encoded.content, *batches.files);
         } else {
-            written = persistence::writeSaveFile(path, json, *format);
+            written = persistence::writeSaveContent(path, *encoded.content);
         }
     }
     if (!written.ok()) {
@@ -125,16 +131,6 @@ void warnDefault(std::string_view key, std::string_view why) {
     platform::log::warning("SaveStore: key " + quotedKey(key) + " " + std::string(why) + "; using the default value");
 }
 
-// "20261224T101500Z"
-std::string utcStamp() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm utc{};
-    ::gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-    return text;
-}
-
 }  // namespace
 
 bool SaveStore::Exists(std::string_view key) {
@@ -144,11 +140,24 @@ bool SaveStore::Exists(std::string_view key) {
     return stagedContent(path) || platform::pathExists(path);
 }
 
-bool SaveStore::Save(std::string_view key, bool value) { return saveJson(key, persistence::jsonOf(value)); }
-bool SaveStore::Save(std::string_view key, std::int32_t value) { return saveJson(key, persistence::jsonOf(value)); }
-bool SaveStore::Save(std::string_view key, std::int64_t value) { return saveJson(key, persistence::jsonOf(value)); }
-bool SaveStore::Save(std::string_view key, float value) { return saveJson(key, persistence::jsonOf(value)); }
-bool SaveStore::Save(std::string_view key, const Text& value) { return saveJson(key, persistence::jsonOf(value)); }
+bool SaveStore::Save(std::string_view key, bool value) { return Save(Encode(key, value)); }
+bool SaveStore::Save(std::string_view key, std::int32_t value) { return Save(Encode(key, value)); }
+bool SaveStore::Save(std::string_view key, std::int64_t value) { return Save(Encode(key, value)); }
+bool SaveStore::Save(std::string_view key, float value) { return Save(Encode(key, value)); }
+bool SaveStore::Save(std::string_view key, const Text& value) { return Save(Encode(key, value)); }
+
+template <SaveValue T>
+SaveStore::Encoded SaveStore::Encode(std::string_view key, const T& value) {
+    return encodeJson(key, persistence::jsonOf(value));
+}
+
+bool SaveStore::Save(const Encoded& encoded) { return saveEncoded(encoded); }
+
+template SaveStore::Encoded SaveStore::Encode<bool>(std::string_view, const bool&);
+template SaveStore::Encoded SaveStore::Encode<std::int32_t>(std::string_view, const std::int32_t&);
+template SaveStore::Encoded SaveStore::Encode<std::int64_t>(std::string_view, const std::int64_t&);
+template SaveStore::Encoded SaveStore::Encode<float>(std::string_view, const float&);
+template SaveStore::Encoded SaveStore::Encode<SaveStore::Text>(std::string_view, const SaveStore::Text&);
 
 template <SaveValue T>
 LoadResult<T> SaveStore::TryLoad(std::string_view key) {
@@ -160,12 +169,13 @@ LoadResult<T> SaveStore::TryLoad(std::string_view key) {
         const auto check = platform::checkPath(path);
         if (check.state == platform::PathState::absent) return {T{}, LoadStatus::missing, "does not exist"};
         if (check.state == platform::PathState::unknown)
-            return {T{}, LoadStatus::damaged, "cannot be read: " + check.error};
+            return {T{}, LoadStatus::unreadable, "cannot be read: " + check.error};
     }
     const auto format = currentFormat();
-    if (!format) return {T{}, LoadStatus::damaged, "cannot be read: " + std::string(missingPassword)};
+    if (!format) return {T{}, LoadStatus::unreadable, "cannot be read: " + std::string(missingPassword)};
     const auto file = staged ? persistence::decodeSaveContent(*staged, *format) : persistence::readSaveFile(path, *format);
-    if (!file.json) return {T{}, LoadStatus::damaged, "cannot be read: " + file.reason};
+    if (!file.json)
+        return {T{}, file.errorNumber != 0 ? LoadStatus::unreadable : LoadStatus::damaged, "cannot be read: " + file.reason};
     auto read = persistence::readJsonAs<T>(*file.json);
     using Outcome = typename persistence::JsonRead<T>::Outcome;
     if (read.outcome == Outcome::invalid) return {T{}, LoadStatus::damaged, "does not hold valid JSON: " + read.error};
@@ -202,16 +212,9 @@ std::optional<std::filesystem::path> SaveStore::KeepAside(std::string_view key) 
     if (name.empty() || name == "." || name == "..") return refuse("it does not name a file");
     if (const auto check = platform::checkPath(path); check.state != platform::PathState::present)
         return refuse(check.state == platform::PathState::absent ? "nothing is saved under it" : check.error);
-    const auto folder = platform::dataDir() / "damaged";
-    if (auto made = platform::createFolders(folder); !made.ok()) return refuse(made.error);
-    const std::string stamped = name + "." + utcStamp();
-    for (int number = 0; number < 1000; ++number) {
-        auto target = folder / (number == 0 ? stamped : stamped + "." + std::to_string(number));
-        if (platform::checkPath(target).state != platform::PathState::absent) continue;
-        if (auto moved = platform::moveWithoutReplacing(path, target); !moved.ok()) return refuse(moved.error);
-        return target;
-    }
-    return refuse("too many files of that name in " + folder.string());
+    auto moved = platform::moveAside(path, platform::dataDir() / platform::damagedFolderName);
+    if (!moved.error.empty()) return refuse(moved.error);
+    return moved.where;
 }
 
 void SaveStore::setEncoding(bool on) { encodingSwitch() = on; }

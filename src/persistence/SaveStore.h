@@ -9,7 +9,8 @@
 //   auto name = SaveStore::Load<SaveStore::Text>("Name");  // std::nullopt: missing text
 //
 // Threads: Load, TryLoad and Exists may be called from several threads at once while
-// no batch is open (the game loads its keys in parallel at start). One thread at a
+// no batch is open (the game loads its keys in parallel at start); Encode from any
+// thread at any time. One thread at a
 // time may run a whole Batch, its Save calls and its commit, while no other thread
 // makes any store call (the game's autosave on its worker thread). Every other use
 // (Save outside a batch, KeepAside, the settings below) comes from one thread while
@@ -32,9 +33,11 @@ concept SaveValue = std::same_as<T, bool> || std::same_as<T, std::int32_t> || st
                     std::same_as<T, float> || std::same_as<T, std::optional<std::string>>;
 
 enum class LoadStatus {
-    loaded,   // the file holds the value (or valid JSON of another kind: the type's default)
-    missing,  // nothing is saved under the key
-    damaged,  // something is there but cannot be read, decoded or parsed
+    loaded,      // the file holds the value (or valid JSON of another kind: the type's default)
+    missing,     // nothing is saved under the key
+    damaged,     // its content was read and does not decode or parse, or no file is at the key
+    unreadable,  // the file cannot be read for a cause outside it (no permission, no password
+                 // setting, an I/O error): its content was never seen and may be whole
 };
 
 template <SaveValue T>
@@ -70,6 +73,22 @@ public:
     template <class T>
     static bool Save(std::string_view key, const T& value) = delete;
 
+    // A value encoded for its key, ready to be put in place: Encode does the slow part
+    // of a Save (the key derivation), Save(encoded) the rest, as Save(key, value)
+    // would. Encode touches no file and may run on several threads at once, also
+    // beside a batch (the autosave encodes its keys on every core, then saves them).
+    //
+    //   auto encoded = SaveStore::Encode("Geld3.txt", geld);  // on any thread
+    //   bool saved = SaveStore::Save(encoded);
+    struct Encoded {
+        std::string key;
+        std::optional<std::string> content;  // the file's whole content; nothing when it failed
+        std::string error;                   // why there is no content
+    };
+    template <SaveValue T>
+    static Encoded Encode(std::string_view key, const T& value);
+    static bool Save(const Encoded& encoded);
+
     // The saved value, or the type's default (false, 0, 0.0f, missing text) with a
     // warning naming the key when the file is missing or cannot be read, decoded or
     // parsed. A valid value of another type gives the default without a warning.
@@ -83,8 +102,8 @@ public:
     //   auto geld = SaveStore::TryLoad<std::int64_t>("Geld3.txt");
     //   if (geld.status == LoadStatus::damaged) SaveStore::KeepAside("Geld3.txt");
     //
-    // `damaged` also covers a file that cannot be read for a reason outside it (no
-    // permission, no password setting); `problem` tells which.
+    // Only a `damaged` file is worth keeping aside: an `unreadable` one may well be
+    // whole once its cause (named in `problem`) is gone.
     template <SaveValue T>
     static LoadResult<T> TryLoad(std::string_view key);
 
@@ -110,7 +129,8 @@ public:
     // and writes it beside the key's file (its result says whether that worked), and
     // Exists and Load see the saved value; the files take their places together when
     // the last open batch closes. After a crash at any moment, the next process finds
-    // every key of the batch old or every key new, never a mix.
+    // every key of the batch old or every key new, never a mix. A batch of several
+    // keys holds plain file names only (no folder in the key): any other fails it.
     //
     //   SaveStore::Batch batch;
     //   SaveStore::Save("Geld3.txt", geld);  // ... and the other keys
@@ -136,6 +156,11 @@ public:
     };
 };
 
+extern template SaveStore::Encoded SaveStore::Encode<bool>(std::string_view, const bool&);
+extern template SaveStore::Encoded SaveStore::Encode<std::int32_t>(std::string_view, const std::int32_t&);
+extern template SaveStore::Encoded SaveStore::Encode<std::int64_t>(std::string_view, const std::int64_t&);
+extern template SaveStore::Encoded SaveStore::Encode<float>(std::string_view, const float&);
+extern template SaveStore::Encoded SaveStore::Encode<SaveStore::Text>(std::string_view, const SaveStore::Text&);
 extern template bool SaveStore::Load<bool>(std::string_view);
 extern template std::int32_t SaveStore::Load<std::int32_t>(std::string_view);
 extern template std::int64_t SaveStore::Load<std::int64_t>(std::string_view);

@@ -67,7 +67,8 @@ SavedGame savedGameOnDisk() {
         }
         const auto& key = loaded[i];
         if (key.status != LoadStatus::missing) game.found = true;
-        if (key.status == LoadStatus::damaged) game.unreadable.push_back(std::string(keys[i].key) + ": " + key.problem);
+        if (key.status == LoadStatus::damaged || key.status == LoadStatus::unreadable)
+            game.unreadable.push_back(std::string(keys[i].key) + ": " + key.problem);
         game.values.push_back(key.status == LoadStatus::loaded ? key.value : missingValueOf(keys[i]));
     }
     return game;

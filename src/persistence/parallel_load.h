@@ -17,6 +17,9 @@ struct LoadedKey {
     std::string problem;  // why a damaged key could not be read
 };
 
+// One key read by its row's type.
+LoadedKey readSavedKey(const SavedKey& row);
+
 // One result per row of the key table; the first-start marker's row is not read.
 // Runs on up to std::thread::hardware_concurrency() threads; no batch may be open.
 // Holds the data folder's lock shared meanwhile, so the keys are all of one save.

@@ -6,53 +6,56 @@ namespace persistence {
 
 namespace {
 
-// The file's whole content in the form, with the folders on its way created.
-platform::FileResult prepare(const std::filesystem::path& path, std::string_view json, const SaveFormat& format,
-                             std::string& content, std::vector<std::filesystem::path>& createdFolders) {
+platform::FileResult namesAFile(const std::filesystem::path& path) {
     const auto name = path.filename();
     if (name.empty() || name == "." || name == "..") return {"cannot save " + path.string() + ": it does not name a file"};
-    if (format.encoded) {
-        const auto inputs = freshCipherInputs();
-        if (!inputs) return {"the random source failed"};
-        auto encoded = encodeSaveFile(json, format.password, *inputs);
-        if (!encoded) return {"the cipher key cannot be derived"};
-        content = std::move(*encoded);
-    } else {
-        content = encodePlainFile(json);
-    }
-    if (path.has_parent_path()) return platform::createFolders(path.parent_path(), &createdFolders);
     return {};
 }
 
-// A failed save leaves no folder behind that it made on its way.
-platform::FileResult undoFoldersOnFailure(platform::FileResult result, const std::vector<std::filesystem::path>& made) {
+// Puts the content in place with put, creating the folders on its way first; a
+// failed save leaves no folder behind that it made.
+template <class Put>
+platform::FileResult withFolders(const std::filesystem::path& path, Put put) {
+    if (auto named = namesAFile(path); !named.ok()) return named;
+    std::vector<std::filesystem::path> made;
+    platform::FileResult result;
+    if (path.has_parent_path()) result = platform::createFolders(path.parent_path(), &made);
+    if (result.ok()) result = put();
     if (!result.ok()) platform::removeFolders(made);
     return result;
 }
 
 }  // namespace
 
-platform::FileResult writeSaveFile(const std::filesystem::path& path, std::string_view json,
-                                   const SaveFormat& format) {
-    std::string content;
-    std::vector<std::filesystem::path> made;
-    if (auto prepared = prepare(path, json, format, content, made); !prepared.ok())
-        return undoFoldersOnFailure(prepared, made);
-    return undoFoldersOnFailure(platform::replaceWholeFile(path, content), made);
+EncodedContent encodeSaveContent(std::string_view json, const SaveFormat& format) {
+    if (!format.encoded) return {encodePlainFile(json), {}};
+    const auto inputs = freshCipherInputs();
+    if (!inputs) return {std::nullopt, "the random source failed"};
+    auto encoded = encodeSaveFile(json, format.password, *inputs);
+    if (!encoded) return {std::nullopt, "the cipher key cannot be derived"};
+    return {std::move(*encoded), {}};
 }
 
-platform::FileResult stageSaveFile(const std::filesystem::path& path, std::string_view json,
-                                   const SaveFormat& format, platform::FileReplacements& replacements) {
-    std::string content;
-    std::vector<std::filesystem::path> made;
-    if (auto prepared = prepare(path, json, format, content, made); !prepared.ok())
-        return undoFoldersOnFailure(prepared, made);
-    return undoFoldersOnFailure(replacements.stage(path, content), made);
+platform::FileResult writeSaveContent(const std::filesystem::path& path, std::string_view content) {
+    return withFolders(path, [&] { return platform::replaceWholeFile(path, content); });
+}
+
+platform::FileResult stageSaveContent(const std::filesystem::path& path, std::string_view content,
+                                      platform::FileReplacements& replacements) {
+    return withFolders(path, [&] { return replacements.stage(path, content); });
+}
+
+platform::FileResult writeSaveFile(const std::filesystem::path& path, std::string_view json,
+                                   const SaveFormat& format) {
+    if (auto named = namesAFile(path); !named.ok()) return named;
+    const auto encoded = encodeSaveContent(json, format);
+    if (!encoded.content) return {encoded.error};
+    return writeSaveContent(path, *encoded.content);
 }
 
 SaveFileRead readSaveFile(const std::filesystem::path& path, const SaveFormat& format) {
     std::string content;
-    if (auto read = platform::readWholeFile(path, content); !read.ok()) return {std::nullopt, read.error};
+    if (auto read = platform::readWholeFile(path, content); !read.ok()) return {std::nullopt, read.error, read.errorNumber};
     return decodeSaveContent(content, format);
 }
 

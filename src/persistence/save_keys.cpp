@@ -5,14 +5,20 @@
 
 #include "bank/Bankupgrade.h"
 #include "bank/TowerBuild.h"
+#include "core/FirstSteps.h"
 #include "core/Stats.h"
 #include "core/levelmanager.h"
+#include "economy/Essenshop.h"
 #include "economy/SecondHand.h"
+#include "economy/apotehke.h"
+#include "economy/sleep.h"
 #include "items/ClosedBetaEvent.h"
 #include "items/Inventorymanage.h"
 #include "items/codemanager.h"
 #include "persistence/savesystem.h"
+#include "services/EffectsVolume.h"
 #include "services/MusicScript.h"
+#include "services/PlayerName.h"
 
 namespace persistence {
 
@@ -89,6 +95,22 @@ std::span<const SavedKey> savedKeys() {
         {"Name", &TowerBuild::Name},
         {"Lautstaercke", &MusicScript::Musiklaut},
         // Keys added since the first release go here, each with its new game's value.
+        // The lasting purchases, lost at every restart before (the money paid was lost with them).
+        {"Magensonde.txt", &Essenshop::Unlimitedhunger, false},
+        {"Objektapfel.txt", &apotehke::lastingAppleBought, false},
+        {"Energychip.txt", &sleep::Unlimitedsleep, false},
+        // The first steps' guide: done or skipped, it does not come again.
+        {"Anleitung.txt", &FirstSteps::Anleitunggesehen, false},
+        // The house, air mattress and bed of the property screen.
+        {"Haus.txt", &Stats::Haus, false},
+        {"Luftmatraze.txt", &Stats::Luftmatraze, false},
+        {"Bett.txt", &Stats::Bett, false},
+        // The sound effects' volume and mute (a new game: half volume, sounding).
+        {"Effektlaut.txt", &EffectsVolume::Effektlaut, 0.5f},
+        {"Effektestumm.txt", &EffectsVolume::Effektestumm, false},
+        // The leaderboard name: typed on the settings screen, and the number an empty one shows.
+        {"Spielername.txt", &PlayerName::Spielername, SaveStore::Text{""}},
+        {"Spielernummer.txt", &PlayerName::Spielernummer, std::int32_t{0}},
         // The time of the last save, for the earnings while the game was closed; an
         // older save has none, and pays nothing for its first time away.
         {"LastSaved.txt", &savesystem::lastSavedUtc, std::int64_t{0}},

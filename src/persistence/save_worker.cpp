@@ -1,9 +1,11 @@
 #include "persistence/save_worker.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <system_error>
 
+#include "persistence/on_all_cores.h"
 #include "platform/background_work.h"
 #include "platform/debug_log.h"
 
@@ -18,10 +20,16 @@ std::vector<SavedValue> takeSnapshot() {
 
 bool saveSnapshot(const std::vector<SavedValue>& values) {
     const auto& keys = savedKeys();
+    const std::size_t count = std::min(keys.size(), values.size());
+    // The key derivation of every file is nearly all of a save's time: every core
+    // takes a share, then the files are written and put in place in table order.
+    std::vector<SaveStore::Encoded> encoded(count);
+    onAllCores(count, [&](std::size_t i) {
+        encoded[i] = std::visit([&](const auto& value) { return SaveStore::Encode(keys[i].key, value); }, values[i]);
+    });
     SaveStore::Batch batch;
-    for (std::size_t i = 0; i < keys.size() && i < values.size(); ++i) {
-        const bool saved = std::visit([&](const auto& value) { return SaveStore::Save(keys[i].key, value); }, values[i]);
-        if (!saved) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!SaveStore::Save(encoded[i])) {
             // The store has named the cause; a batch with a failed file puts none in place.
             platform::log::error("savesystem: the autosave stopped at key \"" + std::string(keys[i].key) +
                                  "\"; the next autosave tries again");

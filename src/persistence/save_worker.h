@@ -1,8 +1,8 @@
 #pragma once
 // Writes the game's saved keys off the main thread. The main thread takes the
 // values of one frame (a snapshot, cheap) and hands them over; a worker thread
-// encodes them (the key derivation of every file is the slow part) and puts
-// them in place as one store batch. One save runs at a time: a new one waits
+// encodes them on every core (the key derivation of every file is the slow part)
+// and puts them in place as one store batch. One save runs at a time: a new one waits
 // for the one before, and so does quitting.
 //
 //   persistence::SaveWorker::instance().submit(persistence::takeSnapshot());
@@ -19,8 +19,9 @@ namespace persistence {
 // The value of every saved key now, in table order.
 std::vector<SavedValue> takeSnapshot();
 
-// Saves the values (table order) as one batch on the calling thread: keys 1 to
-// 21, "Gespeichert", the rest. Stops at the first key that cannot be saved,
+// Saves the values (table order) as one batch from the calling thread: every key
+// encoded on all cores at once, then keys 1 to 21 put in the batch, "Gespeichert",
+// the rest. Stops at the first key that cannot be saved,
 // with an error naming it, and then leaves every file as it was. True when all
 // were put in place.
 bool saveSnapshot(const std::vector<SavedValue>& values);

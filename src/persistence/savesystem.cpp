@@ -6,6 +6,7 @@
 #include "persistence/CloudSave.h"
 #include "persistence/SaveStore.h"
 #include "persistence/backups.h"
+#include "persistence/bought_state.h"
 #include "persistence/parallel_load.h"
 #include "persistence/save_keys.h"
 #include "persistence/save_worker.h"
@@ -36,6 +37,8 @@ void savesystem::describe(platform::Describer<savesystem>& d) {
     d.field("Main", &savesystem::Main);
     d.field("locali", &savesystem::locali);
     d.field("Hinweis", &savesystem::Hinweis);
+    d.field("HinweisBeiseite", &savesystem::HinweisBeiseite);
+    d.field("HinweisUnlesbar", &savesystem::HinweisUnlesbar);
     d.field("earlierGameNotice", &savesystem::earlierGameNotice);
     d.field("earlierGameKept", &savesystem::earlierGameKept);
     d.field("earlierGameNotKept", &savesystem::earlierGameNotKept);
@@ -90,6 +93,7 @@ void savesystem::saveGame(bool backupWhenDue) {
     worker.wait();
     if (replaced_) return;
     useEncodedStore();
+    if (!heldBack_.empty() && !readHeldBackAgain()) return;
     if (earlierGame_ && !storeEarlierGame()) {
         platform::log::error("savesystem: nothing is saved while the earlier game found at the start is not kept as a backup");
         return;
@@ -124,16 +128,59 @@ void savesystem::load() {
     const auto& keys = persistence::savedKeys();
     auto loaded = persistence::readSavedKeys();
     keptAside_.clear();
+    heldBack_.clear();
     apply(keys[persistence::kLanguageKey], loaded[persistence::kLanguageKey]);
     if (locali) {
         locali->loadLanguage(interger);
         locali->refreshBindings();
     }
     for (std::size_t i = persistence::kLanguageKey + 1; i < keys.size(); ++i) apply(keys[i], loaded[i]);
+    persistence::restoreBoughtState();
     // The text runner's clock goes on from the time of the save (the window's is the real one).
     // A game just put in place counts from now, and the clock runs on as it was.
     if (lastSavedUtc > 0 && !replacement_) platform::wallClock().resumeFrom(lastSavedUtc);
-    if (!keptAside_.empty()) platform::show(Hinweis);
+    showNotice();
+}
+
+void savesystem::showNotice() {
+    if (keptAside_.empty() && heldBack_.empty()) return;
+    // A cause outside the files comes first: until it is gone nothing is saved.
+    const bool outside = !heldBack_.empty();
+    if (HinweisBeiseite) HinweisBeiseite->setShown(!outside);
+    if (HinweisUnlesbar) HinweisUnlesbar->setShown(outside);
+    platform::show(Hinweis);
+}
+
+// True once no file is held back any more: the files that read again bring their
+// saved values back (into the game, or into the earlier game's backup) before the
+// save that would otherwise replace them.
+bool savesystem::readHeldBackAgain() {
+    std::vector<std::string> still;
+    for (const auto& key : heldBack_) {
+        const persistence::SavedKey* row = persistence::findSavedKey(key);
+        if (!row) continue;
+        const auto result = persistence::readSavedKey(*row);
+        if (result.status == LoadStatus::unreadable) {
+            still.push_back(key);
+            continue;
+        }
+        platform::log::info("savesystem: key " + quoted(row->key) + " can be read again");
+        if (earlierGame_) {
+            // An earlier game's value belongs in its backup, not in the new game.
+            const auto index = static_cast<std::size_t>(row - persistence::savedKeys().data());
+            if (result.status == LoadStatus::damaged) keepAside(row->key);
+            (*earlierGame_)[index] = result.status == LoadStatus::loaded ? result.value : persistence::missingValueOf(*row);
+        } else {
+            apply(*row, result);
+        }
+    }
+    heldBack_ = std::move(still);
+    if (heldBack_.empty()) return true;
+    platform::log::warning("savesystem: nothing is saved while " + std::to_string(heldBack_.size()) +
+                           (heldBack_.size() == 1 ? " file of the save cannot be read (key " : " files of the save cannot be read (keys ") +
+                           quoted(std::string_view(heldBack_.front())) + (heldBack_.size() == 1 ? "" : " and more") +
+                           "); they keep the saved game as it is");
+    return false;
 }
 
 // A key that is not there, or cannot be read, gives its type's default (a key
@@ -148,6 +195,13 @@ void savesystem::apply(const persistence::SavedKey& row, const persistence::Load
             platform::log::warning("savesystem: key " + quoted(row.key) + " cannot be read (" + result.problem +
                                    "); using the default value");
             keepAside(row.key);
+            break;
+        case LoadStatus::unreadable:
+            // The content was never seen: the file may hold the player's value whole.
+            platform::log::warning("savesystem: key " + quoted(row.key) + " " + result.problem +
+                                   "; using the default value, its file is kept as it is and nothing is saved over it"
+                                   " until it can be read");
+            heldBack_.push_back(std::string(row.key));
             break;
     }
     persistence::assign(row.variable, persistence::missingValueOf(row));
@@ -209,6 +263,12 @@ void savesystem::keepEarlierGame() {
         }
         if (key.status != LoadStatus::missing) ++found;
         if (key.status == LoadStatus::damaged) keepAside(keys[i].key);
+        // Content never seen may be whole: the backup waits until it can be read.
+        if (key.status == LoadStatus::unreadable) {
+            platform::log::warning("savesystem: key " + quoted(keys[i].key) + " of the earlier game " + key.problem +
+                                   "; it is kept as it is and nothing is saved until it can be read");
+            heldBack_.push_back(std::string(keys[i].key));
+        }
         values.push_back(key.status == LoadStatus::loaded ? key.value : persistence::missingValueOf(keys[i]));
     }
     platform::log::warning("savesystem: " + quoted(keys[persistence::kFirstStartKey].key) + " is missing, but " +
@@ -216,7 +276,7 @@ void savesystem::keepEarlierGame() {
     persistence::SaveBundle earlier;
     earlier.values = values;
     earlierGame_ = std::move(values);
-    const bool kept = storeEarlierGame();
+    const bool kept = heldBack_.empty() && storeEarlierGame();
     if (earlierGameKept) earlierGameKept->setShown(kept);
     if (earlierGameNotKept) earlierGameNotKept->setShown(!kept);
     const platform::NumberFormat& format = platform::currentNumberFormat();

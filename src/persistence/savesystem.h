@@ -36,6 +36,11 @@ public:
     // A small notice shown when a saved value could not be read: its file was
     // moved aside and the value starts again from its default.
     platform::Panel* Hinweis = nullptr;
+    // Its two texts, of which it shows one: a damaged file was moved aside, or
+    // (first, as nothing is saved meanwhile) files that could not be read at all
+    // for a cause outside them are kept as they are.
+    platform::Label* HinweisBeiseite = nullptr;
+    platform::Label* HinweisUnlesbar = nullptr;
     // A new game's start found the keys of an earlier game without its
     // first-start marker: the notice says it was kept as a backup (or, in
     // earlierGameNotKept, that it could not be yet), with its level and cash.
@@ -54,7 +59,8 @@ public:
     void update() override;
 
     // Takes the values of all keys now and writes them off the main thread;
-    // waits first for a save still in flight.
+    // waits first for a save still in flight. Saves nothing while files of the
+    // save could not be read for a cause outside them (see heldBack()).
     void Save();
     // The save when the game ends: Save(), except while a new game still shows
     // its language panel, so that the next start offers the panel again (the
@@ -62,7 +68,8 @@ public:
     void SaveOnQuit();
     // Reads every saved key but the first-start marker into its variable and
     // hands the language to locali; a missing or unreadable key gives its type's
-    // default with a warning, and an unreadable file is moved aside.
+    // default with a warning, and a file that was read and does not decode is
+    // moved aside.
     void load();
     void Zahlsetzt(std::int32_t Zahl);
 
@@ -75,6 +82,11 @@ public:
 
     // The keys whose files were damaged at the last load, and where each went.
     const std::vector<std::string>& keptAside() const { return keptAside_; }
+    // The keys whose files could not be read at all (no permission, no password
+    // setting): kept where they are, and no save replaces them with the defaults
+    // the game plays with meanwhile. Each save first tries them again; once they
+    // read, their saved values come back into the game and saving resumes.
+    const std::vector<std::string>& heldBack() const { return heldBack_; }
 
 private:
     void Autosave();
@@ -83,8 +95,11 @@ private:
     bool storeEarlierGame();
     void apply(const persistence::SavedKey& row, const persistence::LoadedKey& result);
     void keepAside(std::string_view key);
+    void showNotice();
+    bool readHeldBackAgain();
 
     std::vector<std::string> keptAside_;
+    std::vector<std::string> heldBack_;
     bool newGame_ = false;  // the start step found no saved game
     // The earlier game found at a new game's start, until it is kept as a backup;
     // nothing is saved before that.

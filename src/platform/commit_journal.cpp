@@ -63,25 +63,22 @@ std::uint64_t contentHash(std::string_view content) {
 
 // Each entry is "<hash, 16 hex digits> <length> <path>" ended by a NUL byte, since a
 // key may hold any other character; the footer shows that the marker is whole.
-std::string format(const std::vector<Entry>& entries, const std::filesystem::path& journalFolder) {
+std::string format(const std::vector<Entry>& entries) {
     std::string text(header);
     for (const auto& entry : entries) {
-        auto relative = entry.path.lexically_relative(journalFolder);
-        const bool inside = !relative.empty() && *relative.begin() != "..";
-        const auto written = inside ? relative : std::filesystem::absolute(entry.path);
         char hash[17];
         std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(entry.hash));
         text.append(hash).append(" ").append(std::to_string(entry.length)).append(" ");
-        text.append(written.string()).push_back('\0');
+        text.append(entry.path.filename().string()).push_back('\0');
     }
     text.append(footer);
     return text;
 }
 
-std::optional<std::vector<Entry>> parse(std::string_view text, const std::filesystem::path& journalFolder) {
+std::optional<Marker> parse(std::string_view text, const std::filesystem::path& journalFolder) {
     if (!text.starts_with(header)) return std::nullopt;
     text.remove_prefix(header.size());
-    std::vector<Entry> entries;
+    Marker marker;
     while (text != footer) {
         const auto end = text.find('\0');
         if (end == std::string_view::npos || end < 20 || text[16] != ' ') return std::nullopt;
@@ -90,13 +87,17 @@ std::optional<std::vector<Entry>> parse(std::string_view text, const std::filesy
             return std::nullopt;
         const char* lengthEnd = std::from_chars(text.data() + 17, text.data() + end, entry.length).ptr;
         if (lengthEnd == text.data() + 17 || lengthEnd >= text.data() + end || *lengthEnd != ' ') return std::nullopt;
-        const std::filesystem::path written(std::string(lengthEnd + 1, text.data() + end));
+        const std::string written(lengthEnd + 1, text.data() + end);
         if (written.empty()) return std::nullopt;
-        entry.path = written.is_absolute() ? written : journalFolder / written;
-        entries.push_back(std::move(entry));
+        if (written.find('/') != std::string::npos || written == "." || written == "..") {
+            marker.refused.push_back(written);
+        } else {
+            entry.path = journalFolder / written;
+            marker.entries.push_back(std::move(entry));
+        }
         text.remove_prefix(end + 1);
     }
-    return entries;
+    return marker;
 }
 
 Recovery recoverLocked(int journalFolder, const std::filesystem::path& journalPath) {
@@ -104,14 +105,28 @@ Recovery recoverLocked(int journalFolder, const std::filesystem::path& journalPa
     std::string text;
     const auto read = readWholeFile(markerPath, text);
     if (!read.ok()) {
+        // A folder at the name was never a marker (a commit writes it as a file): no
+        // commit was under way, and the next commit moves the folder out of its way.
+        struct stat info {};
+        if (::fstatat(journalFolder, std::string(markerName).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(info.st_mode))
+            return {};
         if (checkPath(markerPath).state != PathState::absent) return {{}, read.error};
         return {};  // no commit was under way; spares hold nothing anyone needs
     }
     // The renames begin only once every new content is durable, so a file that is
     // neither new in place nor new and whole beside it means they never began.
-    const auto entries = parse(text, journalPath);
-    bool forward = entries.has_value();
+    const auto marker = parse(text, journalPath);
+    const std::vector<Entry>* entries = marker ? &marker->entries : nullptr;
+    bool forward = entries != nullptr;
     std::vector<const Entry*> pending;
+    Recovery recovery;
+    if (marker && !marker->refused.empty()) {
+        std::string named;
+        for (const auto& written : marker->refused) named += (named.empty() ? "\"" : ", \"") + written + "\"";
+        recovery.error = "the commit marker also named " + named +
+                         ", which are no files of the save folder itself; they were left alone";
+    }
     if (entries) {
         for (const auto& entry : *entries) {
             if (holds(entry.path, entry)) continue;
@@ -122,7 +137,6 @@ Recovery recoverLocked(int journalFolder, const std::filesystem::path& journalPa
             }
         }
     }
-    Recovery recovery;
     if (forward) {
         std::set<std::filesystem::path> folders;
         for (const Entry* entry : pending) {

@@ -30,12 +30,20 @@ struct Entry {
 // A fingerprint that tells a complete new content from a lost or torn write.
 std::uint64_t contentHash(std::string_view content);
 
-// Paths inside the journal folder are written relative to it, so that the marker
-// stays valid when the folder is reached by another path; others are made absolute.
-std::string format(const std::vector<Entry>& entries, const std::filesystem::path& journalFolder);
+// Every entry is a file right in the journal folder (FileReplacements commits no
+// other together), written by its name alone, so that the marker stays valid when
+// the folder is reached by another path.
+std::string format(const std::vector<Entry>& entries);
+
+struct Marker {
+    std::vector<Entry> entries;        // files right in the journal folder
+    std::vector<std::string> refused;  // entries naming anything else ("../x", "/x", "a/b"), as written
+};
 
 // Nothing when the text is not a whole marker (a write cut short by the crash).
-std::optional<std::vector<Entry>> parse(std::string_view text, const std::filesystem::path& journalFolder);
+// An entry that is not a plain file name is refused, never followed: a marker
+// that was damaged or planted must not rename or remove anything outside.
+std::optional<Marker> parse(std::string_view text, const std::filesystem::path& journalFolder);
 
 // Recovery with the journal folder open and locked by the caller.
 Recovery recoverLocked(int journalFolder, const std::filesystem::path& journalPath);

@@ -19,7 +19,10 @@
 // recovered the same way. A marker whose removal was not yet durable when power
 // failed names targets that already hold its contents and changes nothing.
 //
-// A single file needs no marker: its swap or rename is atomic on its own.
+// A single file needs no marker: its swap or rename is atomic on its own. Files
+// replaced together must lie right in the journal folder: the marker names them by
+// their names alone, and recovery refuses any entry that is not a plain name, so
+// that a damaged or planted marker renames nothing outside the folder.
 //
 // A spare is rewritten in place only when it is plainly the store's alone: a regular
 // file of this user with no other hard link, that no reader holds open. Anything else
@@ -37,6 +40,7 @@
 #include <set>
 
 #include "platform/commit_journal.h"
+#include "platform/debug_log.h"
 #include "platform/files.h"
 #include "platform/folder_locks.h"
 
@@ -107,12 +111,27 @@ FileResult lockFolder(int folder, const std::filesystem::path& path) {
 }
 
 // Makes room for a fresh file: whatever is at the name (a spare that cannot be
-// reused, a link, a pipe, an empty folder) is removed, never written through.
-FileResult clearName(int folder, const std::string& name, const std::filesystem::path& path) {
+// reused, a link, a pipe, an empty folder) is removed, never written through. A
+// folder with something in it is nobody's spare or marker, yet it would block
+// every save: it is moved into the damaged folder beside the journal, as the
+// store keeps a file it cannot read, and kept there whole.
+FileResult clearName(int folder, const std::string& name, const std::filesystem::path& at,
+                     const std::filesystem::path& damaged, const std::filesystem::path& path) {
     journal::beforeChange();
     if (::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT) return {};
     if ((errno == EISDIR || errno == EPERM) && ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0) return {};
-    return {"cannot replace " + path.string() + ": " + name + " is in the way (" + std::strerror(errno) + ")"};
+    const int error = errno;
+    if (error == ENOTEMPTY || error == EEXIST) {
+        journal::beforeChange();
+        const auto moved = moveAside(at, damaged);
+        if (moved.error.empty()) {
+            log::warning("a folder stood where a save keeps " + at.string() + "; it was moved to " + moved.where.string());
+            return {};
+        }
+        return {"cannot replace " + path.string() + ": " + name + " is in the way and cannot be moved aside (" +
+                moved.error + ")"};
+    }
+    return {"cannot replace " + path.string() + ": " + name + " is in the way (" + std::strerror(error) + ")"};
 }
 
 }  // namespace
@@ -187,7 +206,7 @@ FileResult FileReplacements::stage(const std::filesystem::path& path, std::strin
         if (there && (S_ISCHR(target.st_mode) || S_ISBLK(target.st_mode) || S_ISSOCK(target.st_mode)))
             result = {"cannot replace " + path.string() + ": a device or socket is in its place"};
         staged.swap = there && S_ISREG(target.st_mode);
-        if (result.ok()) result = openSpare(folder.folder.get(), path, staged);
+        if (result.ok()) result = openSpare(folder.folder.get(), path, staged, journalFolder_ / damagedFolderName);
     }
     if (result.ok()) {
         if (int error = overwrite(staged.file.get(), content, staged.length)) result = failure("cannot write", path, error);
@@ -205,7 +224,8 @@ FileResult FileReplacements::stage(const std::filesystem::path& path, std::strin
 
 // The spare to stage into: the last save's old content when it can be reused,
 // else a fresh file.
-FileResult FileReplacements::openSpare(int folder, const std::filesystem::path& path, Staged& staged) {
+FileResult FileReplacements::openSpare(int folder, const std::filesystem::path& path, Staged& staged,
+                                       const std::filesystem::path& damaged) {
     FileDescriptor spare(::openat(folder, staged.spareName.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     const bool nothingThere = !spare.valid() && errno == ENOENT;
     if (spare.valid()) {
@@ -222,7 +242,8 @@ FileResult FileReplacements::openSpare(int folder, const std::filesystem::path& 
         spare.close();
     }
     if (!nothingThere) {
-        if (auto cleared = clearName(folder, staged.spareName, path); !cleared.ok()) return cleared;
+        const auto at = folderOf(path) / staged.spareName;
+        if (auto cleared = clearName(folder, staged.spareName, at, damaged, path); !cleared.ok()) return cleared;
     }
     journal::beforeChange();
     staged.file = FileDescriptor(
@@ -308,18 +329,30 @@ std::vector<FileReplacements::Failure> FileReplacements::commit() {
         for (const auto& [path, staged] : folder.files)
             entries.push_back({path, journal::contentHash(staged.content), staged.content.size()});
     const bool marked = entries.size() > 1;
+    // The marker names files by their names alone, and recovery follows no other
+    // entry: files elsewhere can be replaced one at a time, but not together.
+    if (marked) {
+        const auto journalId = idOf(journal_.get());
+        for (const auto& [name, folder] : folders_) {
+            if (idOf(folder.folder.get()) == journalId) continue;
+            for (const auto& [path, staged] : folder.files)
+                failures.push_back({path, "cannot replace " + path.string() + " together with other files: only files right in " +
+                                              journalFolder_.string() + " can be"});
+        }
+    }
     const std::string markerName(journal::markerName);
     auto removeMarker = [&] {
         journal::beforeChange();
         ::unlinkat(journal_.get(), markerName.c_str(), 0);
     };
     if (failures.empty() && marked) {
-        auto written = clearName(journal_.get(), markerName, journalFolder_);
+        auto written = clearName(journal_.get(), markerName, journalFolder_ / markerName,
+                                 journalFolder_ / damagedFolderName, journalFolder_);
         if (written.ok()) {
             journal::beforeChange();
             FileDescriptor marker(::openat(journal_.get(), markerName.c_str(),
                                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-            int error = marker.valid() ? overwrite(marker.get(), journal::format(entries, journalFolder_), 0) : errno;
+            int error = marker.valid() ? overwrite(marker.get(), journal::format(entries), 0) : errno;
             if (error != 0) {
                 if (marker.valid()) removeMarker();
                 written = failure("cannot write the save's commit marker in", journalFolder_, error);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <system_error>
 #include <thread>
 
@@ -23,7 +24,7 @@ constexpr auto lockWaitStep = std::chrono::milliseconds(10);
 constexpr int lockWaitSteps = 200;
 
 FileResult failure(std::string_view what, const std::filesystem::path& path, int errorNumber) {
-    return {std::string(what) + " " + path.string() + ": " + std::strerror(errorNumber)};
+    return {std::string(what) + " " + path.string() + ": " + std::strerror(errorNumber), errorNumber};
 }
 
 int syncFolderOf(const std::filesystem::path& path) {
@@ -179,6 +180,30 @@ FileResult moveWithoutReplacing(const std::filesystem::path& from, const std::fi
     if (int error = syncFolderOf(to)) return failure("cannot sync the folder of", to, error);
     if (int error = syncFolderOf(from)) return failure("cannot sync the folder of", from, error);
     return {};
+}
+
+namespace {
+// "20261224T101500Z"
+std::string utcStamp() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+    return text;
+}
+}  // namespace
+
+MovedAside moveAside(const std::filesystem::path& from, const std::filesystem::path& folder) {
+    if (auto made = createFolders(folder); !made.ok()) return {{}, made.error};
+    const std::string stamped = from.filename().string() + "." + utcStamp();
+    for (int number = 0; number < 1000; ++number) {
+        auto target = folder / (number == 0 ? stamped : stamped + "." + std::to_string(number));
+        if (checkPath(target).state != PathState::absent) continue;
+        if (auto moved = moveWithoutReplacing(from, target); !moved.ok()) return {{}, moved.error};
+        return {target, {}};
+    }
+    return {{}, "too many files of that name in " + folder.string()};
 }
 
 bool isReplacementLeftover(std::string_view fileName) {

@@ -15,6 +15,9 @@ namespace platform {
 // Outcome of a file operation; the message names the path and the system's reason.
 struct FileResult {
     std::string error;  // empty on success
+    // The system's error number when a call failed (no permission, an I/O error); 0
+    // when the problem is what lies at the path (a folder, a pipe, a file too large).
+    int errorNumber = 0;
     bool ok() const { return error.empty(); }
 };
 
@@ -61,6 +64,19 @@ FileResult readToEnd(const std::filesystem::path& path, std::string& content);
 // are synced so that the move survives a crash.
 FileResult moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Moves what is at from (a file, a folder with everything in it), never deleting
+// it, to "<folder>/<its name>.<UTC time, e.g. 20261224T101500Z>", with ".1", ".2",
+// ... added when that exists, creating the folder (0700). The path it went to, or
+// why it could not be moved.
+// The folder of a data folder that keeps what a save could not use, as it was found.
+inline constexpr std::string_view damagedFolderName = "damaged";
+
+struct MovedAside {
+    std::filesystem::path where;
+    std::string error;  // empty when moved
+};
+MovedAside moveAside(const std::filesystem::path& from, const std::filesystem::path& folder);
+
 // Owns an open file descriptor and closes it when its scope ends.
 class FileDescriptor {
 public:
@@ -84,10 +100,13 @@ private:
 // tmp-spare", mode 0600); commit() puts them all in place, each old content becoming
 // the next spare. A spare is reused only while nothing else sees it: a file with
 // another hard link (a backup), of another user or that cannot be written is never
-// written to, only replaced, and whatever else sits at a spare's name is removed.
+// written to, only replaced, and whatever else sits at a spare's name is removed
+// (a folder with something in it, at a spare's or the marker's name, is moved into
+// the journal folder's damaged folder instead).
 //
 // The journal folder holds the commit marker of a commit of several files; it is
-// the folder of the first staged file unless given. While one process stages files
+// the folder of the first staged file unless given. Files committed together must
+// all lie right in it (one file alone may lie anywhere). While one process stages files
 // in a folder, others that try wait for it (see folder_locks.h), and fail once the
 // bound has passed; the first one to enter a journal folder finishes or drops what
 // a crashed commit left there.
@@ -131,7 +150,8 @@ private:
     };
     FileResult enterJournal(const std::filesystem::path& path);
     FileResult enter(const std::filesystem::path& name, const std::filesystem::path& path, Folder& folder);
-    static FileResult openSpare(int folder, const std::filesystem::path& path, Staged& staged);
+    static FileResult openSpare(int folder, const std::filesystem::path& path, Staged& staged,
+                                const std::filesystem::path& damaged);
     static int putInPlace(int folder, const Staged& staged);
     std::vector<Failure> checkStaged() const;
     FileResult syncAll() const;

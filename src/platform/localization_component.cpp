@@ -2,6 +2,7 @@
 
 #include "platform/frame_loop.h"
 #include "platform/localization.h"
+#include "platform/preferred_language.h"
 #include "platform/scene.h"
 
 namespace platform {
@@ -16,13 +17,17 @@ void collectCaptioned(SceneObject& object, std::vector<SceneObject*>& into) {
 void Localization::describe(Describer<Localization>& d) {
     d.field("startLanguage", &Localization::startLanguage);
     d.field("applyStartLanguage", &Localization::applyStartLanguage);
+    d.field("preferSystemLanguage", &Localization::preferSystemLanguage);
+    d.value("systemLanguage", &systemLanguage);
     d.operation("loadLanguage", &Localization::loadLanguage);
     d.operation("refreshBindings", &Localization::refreshBindings);
 }
 
 void Localization::awake() {
     refreshBindings();
-    if (applyStartLanguage) loadLanguage(startLanguage);
+    systemLanguage = preferredLanguageIndex(loadedLanguageTables()).value_or(-1);
+    if (!applyStartLanguage) return;
+    loadLanguage(preferSystemLanguage && systemLanguage >= 0 ? systemLanguage : startLanguage);
 }
 
 void Localization::loadLanguage(std::int32_t index) { loadedLanguageTables().apply(captioned_, index); }

@@ -6,7 +6,10 @@
 // start step, so a saved language loaded by the save system comes after it.
 //
 // Scene data:
-//   {"type": "Localization", "fields": {"startLanguage": 0, "applyStartLanguage": true}}
+//   {"type": "Localization", "fields": {"startLanguage": 0, "applyStartLanguage": true,
+//                                        "preferSystemLanguage": true}}
+// With preferSystemLanguage the start language is the system's preferred one
+// (platform/preferred_language.h) when the game has a table for it.
 // Buttons can load a language: {"call": "Localization.loadLanguage", "arg": 1}.
 #include <cstdint>
 #include <vector>
@@ -20,6 +23,11 @@ public:
     // Index into the language tables (their order in assets/lang/languages.json).
     std::int32_t startLanguage = 0;
     bool applyStartLanguage = true;
+    bool preferSystemLanguage = false;
+
+    // The index of the system's preferred language, -1 when the game has none
+    // of the languages it asks for; found when a localization component is created.
+    static inline std::int32_t systemLanguage = -1;
 
     static void describe(Describer<Localization>& d);
     void awake() override;

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/frame_loop.h"
 #include "platform/json_text.h"
+#include "platform/settings.h"
 
 namespace platform {
 
@@ -192,6 +193,7 @@ private:
             fail(origin, "objects nest deeper than " + std::to_string(kMaxObjectDepth) + " levels");
             return;
         }
+        if (!wantedBySettings(data, origin)) return;
         if ((parent && parent->child(name)) || (!parent && scene_->find(name))) {
             fail(origin, "two objects with this path");
             return;
@@ -223,6 +225,18 @@ private:
         }
     }
 
+    // "onlyWith": "developer_mode" keeps the object, and all inside it, out of
+    // the scene unless that setting is "true": tools for developers are not
+    // there at all for players.
+    bool wantedBySettings(const json& data, const Origin& origin) {
+        if (!data.contains("onlyWith")) return true;
+        if (!data["onlyWith"].is_string() || data["onlyWith"].get<std::string>().empty()) {
+            fail(origin, "\"onlyWith\" must name a setting");
+            return false;
+        }
+        return settings().text(data["onlyWith"].get<std::string>()) == "true";
+    }
+
     static std::unique_ptr<SceneObject> makeObject(const std::string& name, ObjectKind kind) {
         switch (kind) {
             case ObjectKind::button: return std::make_unique<Button>(name);
@@ -239,7 +253,7 @@ private:
         const std::size_t errorsBefore = errors_.size();
         const ObjectKind kind = object.kind();
         for (const auto& [key, value] : data.items()) {
-            if (key == "name" || key == "kind" || key == "children" || key == "components") continue;
+            if (key == "name" || key == "kind" || key == "children" || key == "components" || key == "onlyWith") continue;
             if (key == "shown") {
                 if (expect(value.is_boolean(), origin, key, "true or false")) object.setShown(value.get<bool>());
             } else if (key == "caption") {

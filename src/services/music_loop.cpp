@@ -1,5 +1,7 @@
 #include "services/music_loop.h"
 
+#include "services/synth.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -53,122 +55,6 @@ constexpr std::array<Note, 50> kMelody{{
     {56, 1.5, 74}, {57.5, 0.5, 72}, {58, 2, 74}, {60, 3, 71},   {63, 0.5, 72}, {63.5, 0.5, 74},
     {62, 1, 67},   {30.5, 1, 67},
 }};
-
-double frequency(int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
-
-// A sine table read with a 32-bit phase: cheap, and the same on every run.
-class SineTable {
-public:
-    SineTable() {
-        for (std::size_t i = 0; i <= kSize; ++i)
-            table_[i] = static_cast<float>(std::sin(2 * std::numbers::pi * static_cast<double>(i) / kSize));
-    }
-    float operator()(std::uint32_t phase) const {
-        const std::uint32_t index = phase >> kFractionBits;
-        const float fraction = static_cast<float>(phase & kFractionMask) * (1.0f / static_cast<float>(kFractionMask + 1));
-        return table_[index] + (table_[index + 1] - table_[index]) * fraction;
-    }
-
-private:
-    static constexpr std::size_t kSize = 4096;
-    static constexpr int kFractionBits = 20;  // 32 - log2(kSize)
-    static constexpr std::uint32_t kFractionMask = (1u << kFractionBits) - 1;
-    std::array<float, kSize + 1> table_{};
-};
-
-struct Partial {
-    double ratio;      // of the fundamental
-    float amplitude;
-    float decayRate;   // per second; 0 holds
-};
-
-// One sound: partials under an envelope that rises, holds or decays, and
-// fades to silence after the note's end. Every envelope starts and ends at
-// zero, so no note clicks in or out.
-struct Voice {
-    std::vector<Partial> partials;
-    double attack;    // s, raised-cosine rise
-    double release;   // s after the note's end, raised-cosine fall
-    float left, right;
-};
-
-class Mix {
-public:
-    Mix(int sampleRate, std::size_t frames) : rate_(sampleRate), left_(frames), right_(frames) {}
-
-    // Adds a note starting at second start; what rings past the loop's end
-    // wraps into its start, so the loop is exactly periodic.
-    void add(const Voice& voice, double start, double length, double hz, float gain) {
-        const std::size_t frames = left_.size();
-        const auto first = static_cast<std::size_t>(std::llround(start * rate_)) % frames;
-        const auto attack = std::max<std::size_t>(1, static_cast<std::size_t>(voice.attack * rate_));
-        const auto hold = std::max(attack, static_cast<std::size_t>(std::llround(length * rate_)));
-        const auto release = std::max<std::size_t>(1, static_cast<std::size_t>(voice.release * rate_));
-        for (const Partial& partial : voice.partials) {
-            const double partialHz = hz * partial.ratio;
-            if (partialHz >= rate_ / 2.0) continue;  // would alias
-            Tone tone{phaseStep(partialHz / rate_), 0, gain * partial.amplitude,
-                      std::exp(-partial.decayRate / static_cast<float>(rate_)), first};
-            // Rise over the attack, hold (or decay) to the note's end, fall over the release.
-            render(tone, attack, voice, [](float x) { return x; });
-            render(tone, hold - attack, voice, [](float) { return 1.0f; });
-            render(tone, release, voice, [](float x) { return 1.0f - x; });
-        }
-    }
-
-    // Scales to a peak of peakLevel and converts to interleaved 16-bit samples.
-    std::vector<std::int16_t> toPcm(float peakLevel) const {
-        float peak = 0;
-        for (std::size_t i = 0; i < left_.size(); ++i) peak = std::max({peak, std::abs(left_[i]), std::abs(right_[i])});
-        const float scale = peak > 0 ? peakLevel / peak : 0;
-        std::vector<std::int16_t> out(left_.size() * 2);
-        auto convert = [scale](float x) {
-            const long v = std::lround(static_cast<double>(x * scale) * 32767.0);
-            return static_cast<std::int16_t>(std::clamp<long>(v, -32767, 32767));
-        };
-        for (std::size_t i = 0; i < left_.size(); ++i) {
-            out[2 * i] = convert(left_[i]);
-            out[2 * i + 1] = convert(right_[i]);
-        }
-        return out;
-    }
-
-private:
-    struct Tone {
-        std::uint32_t step, phase;
-        float level, decayPerFrame;
-        std::size_t at;  // the next frame it sounds in
-    };
-
-    static std::uint32_t phaseStep(double cyclesPerFrame) {
-        return static_cast<std::uint32_t>(std::llround(cyclesPerFrame * 4294967296.0));
-    }
-
-    // count frames of tone under the raised-cosine shape of ramp(x), x from 0 to 1:
-    // x -> sin^2(pi/2 x) read from the sine table, so no cosine per frame.
-    template <class Ramp>
-    void render(Tone& tone, std::size_t count, const Voice& voice, Ramp ramp) {
-        if (count == 0) return;
-        const std::uint32_t rampStep = phaseStep(0.25 / static_cast<double>(count));
-        std::uint32_t rampPhase = 0;
-        const std::size_t frames = left_.size();
-        for (std::size_t t = 0; t < count; ++t) {
-            const float x = sine_(rampPhase);
-            const float envelope = ramp(x * x);
-            const float sample = tone.level * envelope * sine_(tone.phase);
-            left_[tone.at] += sample * voice.left;
-            right_[tone.at] += sample * voice.right;
-            tone.phase += tone.step;
-            tone.level *= tone.decayPerFrame;
-            rampPhase += rampStep;
-            if (++tone.at == frames) tone.at = 0;
-        }
-    }
-
-    int rate_;
-    SineTable sine_;
-    std::vector<float> left_, right_;
-};
 
 // Warm and wide: slightly detuned pairs, one a side, with a soft octave.
 const Voice kPadLeft{{{1.0, 1.0f, 0}, {2.002, 0.12f, 0.3f}}, 0.9, 1.2, 0.85f, 0.35f};

@@ -157,7 +157,7 @@ TEST_F(BankUpgrades, DeluxUnlocksAtOneMillionWellBelowItsPrice) {
     balance(5'000'000);
     press(kScreen + "/Delux/Knopf");
     EXPECT_EQ(Stats::BankGeld, 0);
-    EXPECT_EQ(Stats::BankLevel, 1);  // the tier is not saved: Premium from an earlier run adds nothing
+    EXPECT_EQ(Stats::BankLevel, 1);  // no save was loaded, which is what rebuilds the tier from the flags
     EXPECT_TRUE(Bankupgrade::Deluxupgradate);
     frames(1);
     EXPECT_FALSE(object(kScreen + "/Delux").shown());

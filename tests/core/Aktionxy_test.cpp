@@ -119,6 +119,7 @@ TEST_F(QuickActions, CommunityButtonWithoutALinkSaysSoAndOpensNothing) {
 
 // The shipped test screen (and the community button on the settings screen): each button reaches its operation.
 TEST_F(QuickActions, ShippedTestScreenButtonsQueueDamageAndGrantExperienceAndCash) {
+    platform::settings().set("developer_mode", "true");  // the test area is a developer's tool
     loadGameScene();
     object("Canvas/Test").show();
     const std::int64_t cash = Stats::Geld;
@@ -129,7 +130,7 @@ TEST_F(QuickActions, ShippedTestScreenButtonsQueueDamageAndGrantExperienceAndCas
     press("Canvas/Test/Geld");
     // The community link has its home on the settings screen.
     object("Canvas/Einstellungen").show();
-    press("Canvas/Einstellungen/Discord");
+    press("Canvas/Einstellungen/Spieldienste/Discord");
     const Aktionxy& actions = the<Aktionxy>();
     EXPECT_EQ(actions.Schaden, 10);
     EXPECT_EQ(actions.Schadenhunger, 8);

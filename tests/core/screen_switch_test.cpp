@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/settings.h"
 #include "support/scene_fixture.h"
 
 namespace {
@@ -57,7 +58,6 @@ TEST_F(ShippedScreens, MenuLeadsToEveryScreenAndBackToMain) {
     const Row rows[] = {
         {"ZuJobs", "Canvas/Jobs"},         {"ZumEssen", "Canvas/Essen"},   {"ZurApotheke", "Canvas/Apotheke"},
         {"ZumSchlafen", "Canvas/Schlafen"}, {"ZumHaendler", "Canvas/Haendler"}, {"ZurKarte", "Canvas/Karte"},
-        {"ZumTest", "Canvas/Test"},
     };
     loadGameScene();
     for (const Row& row : rows) {
@@ -70,6 +70,39 @@ TEST_F(ShippedScreens, MenuLeadsToEveryScreenAndBackToMain) {
         EXPECT_FALSE(object(row.screen).shown()) << row.screen;
         EXPECT_TRUE(object("Canvas/Main").shown()) << row.screen;
     }
+}
+
+// The test area is a developer's tool: without the setting developer_mode it
+// is not in the scene at all, neither on the main screen nor on the settings
+// screen; with it, the settings screen leads there and back.
+TEST_F(ShippedScreens, TheTestAreaIsThereOnlyInDeveloperMode) {
+    loadGameScene();
+    EXPECT_EQ(loop.scene()->find("Canvas/Test"), nullptr);
+    EXPECT_EQ(loop.scene()->find("Canvas/Einstellungen/ZumTest"), nullptr);
+    EXPECT_EQ(loop.scene()->find("Canvas/Main/Menu/ZumTest"), nullptr);
+
+    for (const char* off : {"false", "", "yes"}) {
+        platform::settings().set("developer_mode", off);
+        loadGameScene();
+        EXPECT_EQ(loop.scene()->find("Canvas/Test"), nullptr) << off;
+    }
+
+    platform::settings().set("developer_mode", "true");
+    loadGameScene();
+    EXPECT_EQ(loop.scene()->find("Canvas/Main/Menu/ZumTest"), nullptr);
+    object("Canvas/Main").hide();
+    object("Canvas/Einstellungen").show();
+    press("Canvas/Einstellungen/ZumTest");
+    EXPECT_TRUE(object("Canvas/Test").active());
+    press("Canvas/Test/Zurueck");
+    EXPECT_TRUE(object("Canvas/Einstellungen").active());
+}
+
+// The shipped settings keep it off.
+TEST_F(ShippedScreens, TheShippedSettingsHaveDeveloperModeOff) {
+    platform::Settings shipped;
+    ASSERT_FALSE(shipped.loadFile(std::filesystem::path(PFAND_TEST_ASSETS_DIR) / "settings.json"));
+    EXPECT_EQ(shipped.text("developer_mode"), "false");
 }
 
 }  // namespace

@@ -159,16 +159,21 @@ public:
         return batches_ == 0 ? Moment::beforeFirstAutosave : Moment::betweenAutosaves;
     }
 
-    // Reads steps until the game enters moment (true), or the wait is longer than a hang.
+    // Reads steps until the game enters moment. False when it cannot any more
+    // (the first autosave has begun), and when it takes longer than a hang.
     bool waitUntil(Moment wanted) {
         if (wanted == Moment::beforeFirstAutosave) return moment() == wanted;
         while (moment() != wanted) {
             auto step = watch_.next(testing_support::ChildProcess::kHangLimit);
-            if (!step) return false;
+            if (!step) {
+                hung_ = true;
+                return false;
+            }
             record(*step);
         }
         return true;
     }
+    bool hung() const { return hung_; }
     // Reads the steps that arrive until the time, or until the moment is over.
     void readUntil(Clock::time_point until) {
         const Moment now = moment();
@@ -204,6 +209,7 @@ private:
     SaveBatchWatch watch_;
     Lengths& lengths_;
     int batches_ = 0;
+    bool hung_ = false;
     Clock::time_point entered_ = Clock::now();
 };
 
@@ -252,17 +258,23 @@ LaneResult runLane(const std::filesystem::path& dir, unsigned seed) {
 
         const Moment wanted = kMoments[pickMoment(random)];
         double point = pickPoint(random);
+        bool endedByItself = false;
         for (int aim = 1;; ++aim) {
             if (!follower.waitUntil(wanted)) break;  // gone past it: killed where it is
             const auto length = lengths.of(wanted);
             follower.readUntil(follower.enteredAt() + std::chrono::duration_cast<Clock::duration>(length * point));
-            if (!game.stop()) break;
+            if (!game.stop()) {
+                endedByItself = true;
+                break;
+            }
             follower.drain();
             if (follower.moment() == wanted || aim == kAimsPerKill) break;
             // The moment was shorter than measured: aim earlier in it next time.
             point /= 2;
             game.resume();
         }
+        if (endedByItself) result.failures.push_back(where + "the game ended before its kill:\n" + game.output.substr(0, 2000));
+        if (follower.hung()) result.failures.push_back(where + "no autosave step for " + nameOf(wanted) + " within the hang limit");
         const Moment landed = follower.moment();
         game.signal(SIGKILL);
         game.resume();

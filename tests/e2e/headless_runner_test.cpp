@@ -267,6 +267,7 @@ TEST_F(HeadlessRunner, WatchesAnEventAdvertOnTheHouseCardAndPrintsTheServices) {
     // The first frame signs in; the game scene starts with the second.
     const RunResult run = runScript(R"(frames 2
 log
+set FirstSteps.Anleitunggesehen true
 press Canvas/Spracheauswählen/Sprache0
 print Adverts
 wait 2

@@ -149,9 +149,9 @@ TEST_F(QuitSave, AQuitOnTheLanguagePanelOfANewGameSavesNothing) {
     EXPECT_NE(continued.find("info Jo Exsistiert!"), std::string::npos) << continued;
 }
 
-// What the save leaves out (the ceilings, the tier, the lasting shop items, the
-// first code, the remembered language button) is back at its start value in the
-// next process, while a saved value comes back. (The level bar's fill is worked
+// What the save leaves out (the ceilings and the tier beyond what the saved
+// purchases give, the first code, the remembered language button) is back at
+// its start value in the next process, while a saved value comes back. (The level bar's fill is worked
 // out again in every frame, so it cannot carry a change to the autosave.)
 TEST_F(QuitSave, TheValuesOutsideTheSaveStartAgainAtTheNextStart) {
     const struct {
@@ -162,13 +162,8 @@ TEST_F(QuitSave, TheValuesOutsideTheSaveStartAgainAtTheNextStart) {
         {"Stats.MaxHunger", "250"},
         {"Stats.MaxEnergy", "250"},
         {"Stats.BankLevel", "2"},
-        {"Stats.Haus", "true"},
-        {"Stats.Luftmatraze", "true"},
-        {"Stats.Bett", "true"},
         {"Aktionxy.bekommenxp", "7"},
-        {"Essenshop.Unlimitedhunger", "true"},
         {"apotehke.Unlimitedhealth", "true"},
-        {"sleep.Unlimitedsleep", "true"},
         {"codemanager.Quirlerstmal", "false"},
         {"Sprachespeicher.Sprache", "2"},
     };

@@ -158,4 +158,20 @@ TEST_F(Installed, TheManualPageDescribesEveryCommandOfTheRunnerAndTheSaveTool) {
                 << name << " is not described in packaging/pfand.6.scd";
 }
 
+#ifdef PFAND_SERVICES_BINARY
+// The server's manual page names every option its --help lists.
+TEST(ServerManualPage, DescribesEveryOptionOfTheServer) {
+    const std::string manual = readAll(PFAND_SERVICES_MANUAL_SOURCE);
+    const Ran help = run({PFAND_SERVICES_BINARY, "--help"});
+    static const std::regex option(R"((^|\s)(--[a-z][a-z-]*))");
+    int found = 0;
+    for (auto it = std::sregex_iterator(help.output.begin(), help.output.end(), option); it != std::sregex_iterator(); ++it) {
+        ++found;
+        const std::string name = (*it)[2];
+        EXPECT_NE(manual.find("*" + name + "*"), std::string::npos) << name << " is not described in packaging/pfand-services.8.scd";
+    }
+    EXPECT_GT(found, 10) << help.output;
+}
+#endif
+
 }  // namespace

@@ -31,6 +31,7 @@ TEST(Restart, QuirlIsAcceptedAgainAfterARestart) {
     // The wait lets an autosave write whatever it keeps before the program ends.
     // The first run is a new game: its language panel is put away as a press would.
     const std::string script = R"(frames 2
+set FirstSteps.Anleitunggesehen true
 set Canvas/Spracheauswählen shown=false
 set Canvas/Codes shown=true
 frames 1

@@ -9,8 +9,9 @@
 namespace online_test {
 namespace {
 
-// A new game in English, signed in.
-const std::string kNewGame = "frames 2\npress Canvas/Spracheauswählen/Sprache1\nframes 1\n";
+// A new game in English, signed in, its player named Jana on the settings screen.
+const std::string kNewGame =
+    "frames 2\nset FirstSteps.Anleitunggesehen true\npress Canvas/Spracheauswählen/Sprache1\nset Canvas/Einstellungen/Spieldienste/Nameeingabe text=\"Jana\"\nframes 1\n";
 
 std::string linkCodeOf(RunnerProcess& game) {
     const std::string out = game.step("call OnlineAccountScreen.open\ncall OnlineAccountScreen.showLinkCode\nframes 1\n"

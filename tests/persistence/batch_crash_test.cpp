@@ -4,17 +4,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "persistence/save_file_codec.h"
 #include "persistence/temp_save_folder.h"
+#include "platform/commit_journal.h"
 #include "platform/debug_log.h"
 #include "platform/files.h"
 
 namespace {
 
-const std::vector<std::string> keys = {"Geld3.txt", "Etagen", "Name", "ben\xC3\xB6tigtxp3.txt", "sub/Level3.txt"};
+const std::vector<std::string> keys = {"Geld3.txt", "Etagen", "Name", "ben\xC3\xB6tigtxp3.txt", "Level3.txt"};
 constexpr int crashed = 42;
 
 void saveBatch(std::int32_t value) {
@@ -184,4 +186,80 @@ TEST(BatchCrash, ACrashDuringRecoveryIsRecoveredTheSameWay) {
         if (WEXITSTATUS(status) == 0) break;
     }
     EXPECT_GT(steps, 4);  // four renames, the folder syncs and the marker's removal
+}
+
+// A marker can be damaged or planted: an entry that is not a plain file name of the
+// folder ("../x", an absolute path, a path into a subfolder) is refused and logged,
+// and nothing outside the folder is renamed or removed; the rest is recovered.
+TEST(BatchCrash, RecoveryLeavesAloneWhatTheMarkerNamesOutsideTheFolder) {
+    TempSaveFolder root;
+    const auto folder = root.path() / "data";
+    const auto outside = root.path() / "outside";
+    std::filesystem::create_directories(folder / "sub");
+    std::filesystem::create_directories(outside);
+    platform::setDataDir(folder);
+    ASSERT_EQ(crashAfterTheFirstRename(folder), crashed);
+    // Spares beside files outside the folder, that a marker entry would rename over them.
+    const std::vector<std::filesystem::path> targets = {outside / "a", outside / "b", folder / "sub" / "c"};
+    std::string entries;
+    for (const auto& target : targets) {
+        ASSERT_TRUE(platform::replaceWholeFile(target, "precious").ok());
+        ASSERT_TRUE(platform::replaceWholeFile(target.parent_path() / ("." + target.filename().string() + ".tmp-spare"), "x").ok());
+    }
+    // Each entry's new content is the spare beside it, as a real entry's would be.
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(platform::journal::contentHash("x")));
+    const std::vector<std::string> written = {"../outside/a", (outside / "b").string(), "sub/c"};
+    for (const auto& name : written) entries += std::string(hash) + " 1 " + name + std::string(1, '\0');
+    std::string text;
+    ASSERT_TRUE(platform::readWholeFile(folder / marker, text).ok());
+    text.insert(text.find('\n') + 1, entries);  // right after the header line
+    ASSERT_TRUE(platform::replaceWholeFile(folder / marker, text).ok());
+
+    auto log = std::make_shared<platform::RecordingLogSink>();
+    platform::log::addSink(log);
+    EXPECT_TRUE(allEqual(valuesIn(folder), 3));
+    platform::log::removeSink(log);
+    EXPECT_FALSE(markerIn(folder));
+    for (const auto& target : targets) {
+        std::string content;
+        EXPECT_TRUE(platform::readWholeFile(target, content).ok()) << target;
+        EXPECT_EQ(content, "precious") << target;
+        EXPECT_TRUE(std::filesystem::exists(target.parent_path() / ("." + target.filename().string() + ".tmp-spare")));
+    }
+    bool named = false;
+    for (const auto& line : log->lines())
+        if (line.level == platform::LogLevel::error && line.text.find("\"../outside/a\"") != std::string::npos &&
+            line.text.find("left alone") != std::string::npos)
+            named = true;
+    EXPECT_TRUE(named);
+}
+
+// Files in another folder are replaced one at a time, never together with others.
+TEST(BatchCrash, ABatchWithAKeyInASubfolderIsRefusedWhole) {
+    TempSaveFolder folder;
+    std::filesystem::create_directories(folder.path() / "sub");
+    ASSERT_TRUE(SaveStore::Save("Geld3.txt", std::int32_t{1}));
+    SaveStore::Batch batch;
+    SaveStore::Save("Geld3.txt", std::int32_t{2});
+    SaveStore::Save("sub/Level3.txt", std::int32_t{2});
+    EXPECT_FALSE(batch.commit());
+    EXPECT_EQ(SaveStore::Load<std::int32_t>("Geld3.txt"), 1);
+    EXPECT_FALSE(SaveStore::Exists("sub/Level3.txt"));
+    ASSERT_TRUE(SaveStore::Save("sub/Level3.txt", std::int32_t{3}));
+    EXPECT_EQ(SaveStore::Load<std::int32_t>("sub/Level3.txt"), 3);
+}
+
+TEST(BatchCrash, OnlyPlainFileNamesOfTheMarkerAreFollowed) {
+    const std::filesystem::path folder = "/data";
+    std::string text = "pfand save batch 1\n";
+    for (const std::string name : {"Geld3.txt", "..", ".", "../x", "/etc/passwd", "sub/Name", "ben\xC3\xB6tigtxp3.txt"})
+        text += "0000000000000001 1 " + name + std::string(1, '\0');
+    text += "end\n";
+    const auto marker = platform::journal::parse(text, folder);
+    ASSERT_TRUE(marker);
+    ASSERT_EQ(marker->entries.size(), 2u);
+    EXPECT_EQ(marker->entries[0].path, folder / "Geld3.txt");
+    EXPECT_EQ(marker->entries[1].path, folder / "ben\xC3\xB6tigtxp3.txt");
+    EXPECT_EQ(marker->refused, (std::vector<std::string>{"..", ".", "../x", "/etc/passwd", "sub/Name"}));
 }

@@ -16,6 +16,7 @@
 
 #include "persistence/temp_save_folder.h"
 #include "platform/files.h"
+#include "platform/folder_locks.h"
 
 namespace {
 
@@ -72,9 +73,8 @@ TEST(Files, StagedFilesTakeTheirPlacesTogetherAtTheCommit) {
     TempSaveFolder folder;
     const auto geld = folder.path() / "Geld3.txt";
     const auto etagen = folder.path() / "Etagen";
-    const auto name = folder.path() / "sub" / "Name";
+    const auto name = folder.path() / "Name";
     ASSERT_TRUE(platform::replaceWholeFile(geld, "old").ok());
-    std::filesystem::create_directory(folder.path() / "sub");
     {
         platform::FileReplacements replacements;
         ASSERT_TRUE(replacements.stage(geld, "new").ok());
@@ -91,7 +91,7 @@ TEST(Files, StagedFilesTakeTheirPlacesTogetherAtTheCommit) {
     EXPECT_EQ(contentOf(geld), "newer");
     EXPECT_EQ(contentOf(etagen), "12");
     EXPECT_EQ(contentOf(name), "Turm");
-    EXPECT_EQ(listedNames(folder.path()), (std::vector<std::string>{"Etagen", "Geld3.txt", "sub"}));
+    EXPECT_EQ(listedNames(folder.path()), (std::vector<std::string>{"Etagen", "Geld3.txt", "Name"}));
 }
 
 TEST(Files, ReplacementsThatAreDroppedOrFailKeepTheOldFiles) {
@@ -110,7 +110,8 @@ TEST(Files, ReplacementsThatAreDroppedOrFailKeepTheOldFiles) {
     ASSERT_TRUE(replacements.stage(geld, "new").ok());
     ASSERT_TRUE(replacements.stage(etagen, "12").ok());
     ASSERT_TRUE(replacements.stage(name, "Turm").ok());
-    // Another save into the folder fails at once instead of waiting for this one.
+    // Another save into the folder waits for this one, and fails once the bound has passed.
+    platform::setFolderLockBound(std::chrono::milliseconds(50));
     EXPECT_NE(platform::replaceWholeFile(geld, "other").error.find("under way"), std::string::npos);
     // A folder takes one file's place, and another's new content vanishes before the commit.
     std::filesystem::create_directory(etagen);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <regex>
@@ -96,6 +97,34 @@ TEST_F(SaveHardeningTest, AKeyKeepsSavingWhateverSitsAtItsStagedName) {
     EXPECT_EQ(errors(), "");
 }
 
+// A folder with files in it at a spare's or the marker's name cannot be removed
+// and would block every save: it goes into damaged/ whole, and the save goes on.
+TEST_F(SaveHardeningTest, AFolderWithFilesAtASparesOrTheMarkersNameIsKeptInDamaged) {
+    for (const std::string name : {".Geld3.txt.tmp-spare", ".save-batch.tmp-commit"}) {
+        std::filesystem::create_directories(at(name + "/inner"));
+        ASSERT_TRUE(platform::replaceWholeFile(at(name + "/inner/note"), "kept").ok());
+    }
+    for (std::int64_t value : {5, 6}) {
+        SaveStore::Batch batch;
+        ASSERT_TRUE(SaveStore::Save("Geld3.txt", value)) << errors();
+        ASSERT_TRUE(SaveStore::Save("Etagen", static_cast<std::int32_t>(value))) << errors();
+        ASSERT_TRUE(batch.commit()) << errors();
+        EXPECT_EQ(SaveStore::Load<std::int64_t>("Geld3.txt"), value);
+    }
+    EXPECT_EQ(errors(), "");
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(at("damaged"))) {
+        kept.push_back(entry.path().filename().string());
+        std::string note;
+        EXPECT_TRUE(platform::readWholeFile(entry.path() / "inner" / "note", note).ok());
+        EXPECT_EQ(note, "kept");
+    }
+    std::sort(kept.begin(), kept.end());
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_TRUE(kept[0].starts_with(".Geld3.txt.tmp-spare.")) << kept[0];
+    EXPECT_TRUE(kept[1].starts_with(".save-batch.tmp-commit.")) << kept[1];
+}
+
 TEST_F(SaveHardeningTest, AKeyKeepsSavingWhenItsOldFileCannotBeWritten) {
     // Read-only, and owned by root as after a run with sudo: the game, another user,
     // can replace it but not write into it.
@@ -115,6 +144,31 @@ TEST_F(SaveHardeningTest, AKeyKeepsSavingWhenItsOldFileCannotBeWritten) {
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(SaveStore::Load<std::int32_t>("Etagen"), 3);
+}
+
+// Damaged is only what was read and is no save file; a cause outside the file
+// (no password setting, no permission) leaves its content unseen: unreadable.
+TEST_F(SaveHardeningTest, AFileKeptFromItsReaderIsUnreadableNotDamaged) {
+    ASSERT_TRUE(SaveStore::Save("Geld3.txt", std::int64_t{7}));
+    std::filesystem::create_directory(at("Etagen"));
+    ASSERT_TRUE(platform::replaceWholeFile(at("Name"), "\xEF\xBB\xBFnot a save file").ok());
+    EXPECT_EQ(SaveStore::TryLoad<std::int32_t>("Etagen").status, LoadStatus::damaged);
+    EXPECT_EQ(SaveStore::TryLoad<Text>("Name").status, LoadStatus::damaged);
+
+    ::chmod(at("Geld3.txt").c_str(), 0);
+    giveToOtherUser(folder.path());
+    EXPECT_EQ(asOtherUser([] {
+                  const auto tried = SaveStore::TryLoad<std::int64_t>("Geld3.txt");
+                  return tried.status == LoadStatus::unreadable && tried.problem.find("Permission denied") != std::string::npos ? 0 : 1;
+              }),
+              0);
+    ::chmod(at("Geld3.txt").c_str(), 0600);
+
+    SaveStore::setPassword(std::nullopt);
+    platform::settings() = platform::Settings{};  // no save_password setting
+    const auto withoutPassword = SaveStore::TryLoad<std::int64_t>("Geld3.txt");
+    EXPECT_EQ(withoutPassword.status, LoadStatus::unreadable);
+    EXPECT_NE(withoutPassword.problem.find("password"), std::string::npos) << withoutPassword.problem;
 }
 
 TEST_F(SaveHardeningTest, HugeAndSpecialFilesAreDamagedNotFatal) {

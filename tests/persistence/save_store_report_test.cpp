@@ -146,14 +146,14 @@ TEST_F(SaveReportTest, LoadsRunFromManyThreadsAtOnceAndABatchOnAWorker) {
     EXPECT_FALSE(log->lines().empty());
 }
 
-TEST_F(SaveReportTest, AFolderThatCannotBeSearchedIsDamagedNotMissing) {
+TEST_F(SaveReportTest, AFolderThatCannotBeSearchedIsUnreadableNotMissing) {
     // Out of reach is not the same as never saved: the file may well be there.
     ASSERT_TRUE(SaveStore::Save("erst.txt", true));
     ::chmod(folder.path().c_str(), 0);
     const int status = asOtherUser([] {
         const auto result = SaveStore::TryLoad<bool>("erst.txt");
         const bool said = result.problem.find("Permission denied") != std::string::npos;
-        return result.status == LoadStatus::damaged && said ? 0 : 1;
+        return result.status == LoadStatus::unreadable && said ? 0 : 1;
     });
     ::chmod(folder.path().c_str(), 0700);
     EXPECT_EQ(status, 0);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <limits>
+#include <thread>
 
 #include "persistence/base64.h"
 #include "persistence/temp_save_folder.h"
@@ -248,22 +249,51 @@ TEST_F(SaveStoreTest, ABatchPutsAllItsFilesInPlaceWhenTheOutermostOneCommits) {
     ASSERT_TRUE(SaveStore::Save("Geld3.txt", std::int64_t{7}));
     {
         SaveStore::Batch inner;
-        ASSERT_TRUE(SaveStore::Save("sub/Etagen", std::int32_t{2}));
+        ASSERT_TRUE(SaveStore::Save("Etagen", std::int32_t{2}));
         EXPECT_TRUE(inner.commit());
     }
     // Nothing is in place yet, but the store already answers with the saved values.
     EXPECT_EQ(content("Geld3.txt"), old);
-    EXPECT_FALSE(platform::pathExists(folder.path() / "sub" / "Etagen"));
-    EXPECT_TRUE(SaveStore::Exists("sub/Etagen"));
+    EXPECT_FALSE(platform::pathExists(folder.path() / "Etagen"));
+    EXPECT_TRUE(SaveStore::Exists("Etagen"));
     EXPECT_EQ(SaveStore::Load<std::int64_t>("Geld3.txt"), 7);
-    EXPECT_EQ(SaveStore::Load<std::int32_t>("sub/Etagen"), 2);
+    EXPECT_EQ(SaveStore::Load<std::int32_t>("Etagen"), 2);
 
     EXPECT_TRUE(batch.commit());
     EXPECT_TRUE(batch.commit());  // committing again changes nothing
     EXPECT_NE(content("Geld3.txt"), old);
     EXPECT_EQ(SaveStore::Load<std::int64_t>("Geld3.txt"), 7);
-    EXPECT_EQ(SaveStore::Load<std::int32_t>("sub/Etagen"), 2);
+    EXPECT_EQ(SaveStore::Load<std::int32_t>("Etagen"), 2);
     EXPECT_TRUE(log->lines().empty());
+}
+
+// The autosave's way: every value encoded on a thread of its own, then saved in one batch.
+TEST_F(SaveStoreTest, ValuesEncodedOnOtherThreadsSaveAsSaveWould) {
+    std::vector<SaveStore::Encoded> encoded(3);
+    {
+        std::vector<std::thread> threads;
+        threads.emplace_back([&] { encoded[0] = SaveStore::Encode("Geld3.txt", std::int64_t{41}); });
+        threads.emplace_back([&] { encoded[1] = SaveStore::Encode("Name", Text{"Turm"}); });
+        threads.emplace_back([&] { encoded[2] = SaveStore::Encode("XP3.txt", 2.5f); });
+        for (auto& thread : threads) thread.join();
+    }
+    EXPECT_FALSE(SaveStore::Exists("Geld3.txt"));  // nothing is written until it is saved
+    SaveStore::Batch batch;
+    for (const auto& value : encoded) ASSERT_TRUE(SaveStore::Save(value));
+    ASSERT_TRUE(batch.commit());
+    EXPECT_EQ(SaveStore::Load<std::int64_t>("Geld3.txt"), 41);
+    EXPECT_EQ(SaveStore::Load<Text>("Name"), Text{"Turm"});
+    EXPECT_EQ(SaveStore::Load<float>("XP3.txt"), 2.5f);
+
+    // A value that cannot be encoded fails its save, naming the key and the cause.
+    SaveStore::setPassword(std::nullopt);
+    platform::settings() = platform::Settings{};
+    const auto unencoded = SaveStore::Encode("Geld3.txt", std::int64_t{42});
+    EXPECT_FALSE(unencoded.content);
+    EXPECT_FALSE(SaveStore::Save(unencoded));
+    EXPECT_TRUE(log->contains(platform::LogLevel::error, "SaveStore: cannot save key \"Geld3.txt\": the save password setting is missing"));
+    SaveStore::setPassword(gamePassword);
+    EXPECT_EQ(SaveStore::Load<std::int64_t>("Geld3.txt"), 41);
 }
 
 TEST_F(SaveStoreTest, ABatchClosedByItsEndCommitsToo) {

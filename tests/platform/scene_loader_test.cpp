@@ -143,6 +143,9 @@ TEST(SceneLoader, RejectsBadDataWithFileObjectAndProblem) {
         {"onPress on a panel", R"({"objects": [{"name": "K", "onPress": []}]})", "unknown key \"onPress\" for a panel"},
         {"style not a text", R"({"objects": [{"name": "A", "style": 3}]})", "A: \"style\" must be a style name"},
         {"modal not a flag", R"({"objects": [{"name": "A", "modal": "yes"}]})", "A: \"modal\" must be true or false"},
+        {"onlyWith not a setting", R"({"objects": [{"name": "A", "onlyWith": true}]})", "A: \"onlyWith\" must name a setting"},
+        {"reference into an object left out", R"({"objects": [{"name": "T", "onlyWith": "nope_mode"}, {"name": "K", "kind": "button", "onPress": [{"show": "T"}]}]})",
+         "K: show: no object at \"T\""},
         {"number beyond the double range", R"({"objects": [{"name": "A", "layout": [1e309, 0, 0, 0]}]})",
          "scene.json: not valid JSON: [json.exception.out_of_range.406] number overflow parsing '1e309'"},
         {"field value nested 100k deep", "{\"objects\": [" + probeAt + "{\"note\": " + std::string(100'000, '[') +

@@ -128,6 +128,33 @@ TEST_F(SqliteServices, EveryPostIsKeptAndTheBestScoreRanksWithTheTimeItWasFirstR
     EXPECT_EQ(queryNumber("SELECT posted_at FROM scores WHERE score = 20"), 1766577720);
 }
 
+// The name the player types renames the profile: the scores and unlocks go
+// with it. A name another profile of the device holds is that profile; before
+// a sign-in, the name is the one the sign-in uses.
+TEST_F(SqliteServices, ANewNameRenamesTheProfileAndATakenOneIsThatProfile) {
+    auto bert = provider("Bert");
+    ASSERT_TRUE(signIn(*bert));
+    ASSERT_TRUE(post(*bert, 50));
+    bert.reset();
+
+    auto services = provider("Player");
+    services->setPlayerName("Anna");  // not signed in yet
+    ASSERT_TRUE(signIn(*services));
+    ASSERT_TRUE(post(*services, 700));
+    services->unlockAchievement("A");
+    services->setPlayerName("Anna Lena");
+    EXPECT_EQ(services->leaderboard("LB"),
+              (std::vector<LeaderboardEntry>{{1, "Anna Lena", 700, 1766577600, true}, {2, "Bert", 50, 1766577600, false}}));
+    EXPECT_TRUE(state(*services, "A")->unlocked);
+    EXPECT_EQ(queryNumber("SELECT COUNT(*) FROM players WHERE name = 'Anna'"), 0);
+
+    services->setPlayerName("Bert");
+    ASSERT_TRUE(services->signedIn());
+    EXPECT_EQ(services->leaderboard("LB"),
+              (std::vector<LeaderboardEntry>{{1, "Anna Lena", 700, 1766577600, false}, {2, "Bert", 50, 1766577600, true}}));
+    EXPECT_FALSE(state(*services, "A")->unlocked);
+}
+
 TEST_F(SqliteServices, RowsAndUnlocksSurviveAReopen) {
     {
         auto services = provider();

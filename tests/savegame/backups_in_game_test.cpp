@@ -102,7 +102,7 @@ TEST_F(GameBackups, ARestoreContinuesFromTheBackupAtOnceAsAProgramStartWould) {
     wait(61);
     ASSERT_EQ(backupCount(), 1u);
     Stats::Geld = 777;
-    Stats::BankLevel = 2;  // not saved: a program start puts it back to 0
+    Stats::BankLevel = 3;  // not saved: a program start rebuilds it from the upgrades
     // Hours later: a restored game pays no earnings for the time since its backup,
     // or the same backup restored again and again would pay them each time.
     platform::wallClock().move(5 * 3600);
@@ -120,7 +120,7 @@ TEST_F(GameBackups, ARestoreContinuesFromTheBackupAtOnceAsAProgramStartWould) {
 
     EXPECT_EQ(Stats::Geld, sampleCash());
     EXPECT_EQ(Stats::BankGeld, std::get<std::int64_t>(sampleValue(6)));
-    EXPECT_EQ(Stats::BankLevel, 0);
+    EXPECT_EQ(Stats::BankLevel, (std::get<bool>(sampleValue(13)) ? 1 : 0) + (std::get<bool>(sampleValue(14)) ? 1 : 0));
     EXPECT_FALSE(shown("Canvas/Abwesend"));
     EXPECT_EQ(savesystem::lastSavedUtc, platform::wallClock().now());
     EXPECT_TRUE(shown("Canvas/SpielstandGeladen"));

@@ -7,8 +7,12 @@
 #include "bank/TowerBuild.h"
 #include "core/Stats.h"
 #include "core/levelmanager.h"
+#include "economy/Essenshop.h"
+#include "economy/apotehke.h"
+#include "economy/sleep.h"
 #include "items/ClosedBetaEvent.h"
 #include "items/Inventorymanage.h"
+#include "platform/files.h"
 #include "savegame_fixture.h"
 #include "services/MusicScript.h"
 #include "services/Sprachespeicher.h"
@@ -151,17 +155,51 @@ TEST_F(SaveGame, AMissingKeyReadsAsItsTypesDefaultNotItsStartValue) {
     EXPECT_EQ(Stats::BankGeld, std::get<std::int64_t>(sampleValue(6)));  // the load went on
 }
 
-TEST_F(SaveGame, TheBankTierStartsAgainWhileTheUpgradeFlagsAreRestored) {
+// The tier is not a saved key: the load rebuilds it from the saved upgrades.
+TEST_F(SaveGame, TheBankTierIsRebuiltFromTheSavedUpgrades) {
+    struct Row {
+        bool premium, delux;
+        std::int64_t tier;
+    };
+    for (const Row row : {Row{false, false, 0}, Row{true, false, 1}, Row{true, true, 2}}) {
+        writeSave();
+        writeKey("Premium3.txt", row.premium);
+        writeKey("Delux3.txt", row.delux);
+        Stats::BankLevel = 0;  // a new process starts it again
+        loadSaveOnlyScene();
+        frames(1);
+        EXPECT_EQ(Bankupgrade::Premiumupgradate, row.premium);
+        EXPECT_EQ(Bankupgrade::Deluxupgradate, row.delux);
+        EXPECT_EQ(Stats::BankLevel, row.tier) << row.premium << row.delux;
+    }
+}
+
+// The lasting items are kept in keys of their own; a save from before them
+// has none of those keys and loads them as a new game has them: not bought.
+TEST_F(SaveGame, LastingItemsComeBackAndASaveWithoutTheirKeysHasThemNotBought) {
     writeSave();
-    writeKey("Premium3.txt", true);
-    writeKey("Delux3.txt", true);
-    Stats::BankLevel = 2;  // raised by the upgrades in an earlier run
-    Stats::BankLevel = 0;  // a new process starts it again
+    for (const char* key : {"Magensonde.txt", "Objektapfel.txt", "Energychip.txt"}) writeKey(key, true);
     loadSaveOnlyScene();
     frames(1);
-    EXPECT_TRUE(Bankupgrade::Premiumupgradate);
-    EXPECT_TRUE(Bankupgrade::Deluxupgradate);
-    EXPECT_EQ(Stats::BankLevel, 0);
+    EXPECT_TRUE(Essenshop::Unlimitedhunger);
+    EXPECT_TRUE(apotehke::lastingAppleBought);
+    EXPECT_TRUE(sleep::Unlimitedsleep);
+    EXPECT_EQ(Stats::MaxHunger, 100 + 9'999);
+    EXPECT_EQ(Stats::MaxLeben, 9'999'999);
+    EXPECT_EQ(Stats::MaxEnergy, 100 + 99'999'999);
+
+    for (const char* key : {"Magensonde.txt", "Objektapfel.txt", "Energychip.txt"})
+        std::filesystem::remove(SaveStore::pathOf(key));
+    Stats::MaxHunger = Stats::MaxLeben = Stats::MaxEnergy = 100;  // a new process
+    the<savesystem>().load();
+    EXPECT_FALSE(Essenshop::Unlimitedhunger);
+    EXPECT_FALSE(apotehke::lastingAppleBought);
+    EXPECT_FALSE(sleep::Unlimitedsleep);
+    EXPECT_EQ(Stats::MaxHunger, 100);
+    EXPECT_EQ(Stats::MaxLeben, 100);
+    EXPECT_EQ(Stats::MaxEnergy, 100);
+    // A key added since the first release that is missing is no damage.
+    EXPECT_TRUE(the<savesystem>().keptAside().empty());
 }
 
 TEST_F(SaveGame, MissingTextsAreSavedAndLoadedAsMissing) {
@@ -212,6 +250,8 @@ TEST_F(SaveGame, ADamagedKeyIsKeptAsideResetAndNoticedAndTheLoadGoesOn) {
     EXPECT_TRUE(object("Canvas/Hinweis").active());
     EXPECT_FALSE(label("Canvas/Hinweis/Text").caption.empty());
     EXPECT_NE(label("Canvas/Hinweis/Text").caption, "notice.damaged_save");
+    EXPECT_TRUE(object("Canvas/Hinweis/Text").active());
+    EXPECT_FALSE(object("Canvas/Hinweis/Unlesbar").shown());
 
     // The damaged file waits in damaged/ and is never overwritten by the autosave.
     std::vector<std::filesystem::path> kept;
@@ -224,6 +264,43 @@ TEST_F(SaveGame, ADamagedKeyIsKeptAsideResetAndNoticedAndTheLoadGoesOn) {
     EXPECT_FALSE(object("Canvas/Hinweis").shown());
     wait(61);
     EXPECT_EQ(read<std::int32_t>("Level3.txt"), levelmanager::Level);
+}
+
+// Without the save_password setting no file can be read, and none is damaged: all
+// stay where they are, the notice says why, and no save replaces them with the
+// defaults the game plays with. Once the password is there again, the next
+// autosave brings the saved values back and saves them.
+TEST_F(SaveGame, FilesKeptFromTheGameStayAsTheyAreAndAreNotSavedOver) {
+    writeSave();
+    writeKey("Sprache.txt", std::int32_t{0});
+    const auto savedCash = std::get<std::int64_t>(sampleValue(5));
+    std::string before;
+    ASSERT_TRUE(platform::readWholeFile(SaveStore::pathOf("Geld3.txt"), before).ok());
+    SaveStore::setPassword(std::nullopt);  // and the fixture loads no settings
+    loadGameScene();
+    frames(1);
+    EXPECT_EQ(Stats::Geld, 0);
+    EXPECT_EQ(the<savesystem>().heldBack().size(), persistence::savedKeys().size() - 1);
+    EXPECT_TRUE(the<savesystem>().keptAside().empty());
+    EXPECT_FALSE(std::filesystem::exists(dataDir / "damaged"));
+    EXPECT_TRUE(object("Canvas/Hinweis").active());
+    EXPECT_TRUE(object("Canvas/Hinweis/Unlesbar").active());
+    EXPECT_FALSE(object("Canvas/Hinweis/Text").shown());
+    EXPECT_NE(label("Canvas/Hinweis/Unlesbar").caption, "notice.unreadable_save");
+    EXPECT_GE(warningsNaming("Geld3.txt"), 1u);
+
+    Stats::Geld = 5;
+    wait(61);
+    std::string after;
+    ASSERT_TRUE(platform::readWholeFile(SaveStore::pathOf("Geld3.txt"), after).ok());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(loggedCount(LogLevel::info, "Gespeichert"), 0);
+
+    SaveStore::setPassword("TestPass01");
+    wait(61);
+    EXPECT_TRUE(the<savesystem>().heldBack().empty());
+    EXPECT_EQ(read<std::int64_t>("Geld3.txt"), savedCash);
+    EXPECT_EQ(loggedCount(LogLevel::info, "Gespeichert"), 1);
 }
 
 TEST_F(SaveGame, AFailedAutosaveNamesTheKeyAndTheNextOneSavesOnceTheDiskHasRoom) {

@@ -1,6 +1,7 @@
 // The API against both stores: every test here runs once on SQLite and once on Redis.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <thread>
@@ -114,6 +115,25 @@ TEST_P(Api, PostsOnlyRaiseTheBestAndTheBoardsRankByIt) {
     Device newcomer;
     signIn(*client_, newcomer);
     EXPECT_EQ(sendAs(*client_, newcomer, "GET", "/v1/leaderboards/" + kBoard + "/me").code(), "not_ranked");
+}
+
+TEST_P(Api, RanksCountEveryHigherScoreAcrossScoreRanges) {
+    // Scores on both sides of the places where a store's counting may change its step.
+    const std::vector<std::int64_t> scores{0, 1, 15, 16, 17, 31, 32, 33, 1023, 1024, 1024, 1025, 15999999, 16000000};
+    std::vector<Device> players(scores.size());
+    for (std::size_t i = 0; i < scores.size(); ++i) {
+        ASSERT_EQ(signIn(*client_, players[i]).status, 201);
+        ASSERT_EQ(postScore(*client_, players[i], kBoard, std::to_string(scores[i]), "range-key-" + std::to_string(i)).status, 200);
+    }
+    for (std::size_t i = 0; i < scores.size(); ++i) {
+        const auto higher = std::count_if(scores.begin(), scores.end(), [&](std::int64_t s) { return s > scores[i]; });
+        Answer mine = sendAs(*client_, players[i], "GET", "/v1/leaderboards/" + kBoard + "/me");
+        EXPECT_EQ(mine.body["rank"], higher + 1) << scores[i];
+    }
+    Answer top = send(*client_, "GET", "/v1/leaderboards/" + kBoard + "?limit=100");
+    EXPECT_EQ(top.body["players"], static_cast<int>(scores.size()));
+    EXPECT_EQ(top.body["entries"].back()["score"], "0");
+    EXPECT_EQ(top.body["entries"].back()["rank"], static_cast<int>(scores.size()));
 }
 
 TEST_P(Api, ScoresKeepEvery64BitDigitAndTheTopOfTheRangeSharesARank) {

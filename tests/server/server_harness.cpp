@@ -5,6 +5,7 @@
 #include <hiredis.h>
 #include <netinet/in.h>
 #include <sodium.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +40,8 @@ int freePort() {
 Process::Process(std::vector<std::string> args, std::filesystem::path log) : log_(std::move(log)) {
     pid_ = ::fork();
     if (pid_ == 0) {
+        // A test that dies (a failed assertion, a sanitizer report) takes its servers along.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         const int fd = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         ::dup2(fd, STDOUT_FILENO);
         ::dup2(fd, STDERR_FILENO);
@@ -187,8 +190,8 @@ Services::Services(std::filesystem::path folder, std::vector<std::string> option
     process_ = std::make_unique<Process>(args, folder_ / ("services-" + std::to_string(++serial) + ".log"));
     if (!process_->waitForLog(" on the ", 60s)) return;
     const std::string log = process_->log();
-    const auto at = log.find("http://127.0.0.1:");
-    if (at != std::string::npos) port_ = std::atoi(log.c_str() + at + 17);
+    const auto at = log.find("://127.0.0.1:");
+    if (at != std::string::npos) port_ = std::atoi(log.c_str() + at + 13);
 }
 
 Services::~Services() { stop(); }

@@ -12,6 +12,7 @@
 #include "services/MusicScript.h"
 #include "services/LeaderboardScreen.h"
 #include "services/PlayGamesController.h"
+#include "services/PlayerName.h"
 #include "support/scene_fixture.h"
 #include "support/temp_data_folder.h"
 
@@ -39,8 +40,10 @@ protected:
         return std::make_unique<platform::SqliteGameServices>(platform::SqliteGameServices::Options{
             folder.path() / "game-services" / "local.sqlite", player, [this] { return now; }});
     }
-    // The device's provider for player, signed in and installed.
+    // The device's provider for player, signed in and installed; the save
+    // holds the same name, which the game scene gives the provider again.
     platform::SqliteGameServices& device(const std::string& player = "Carla") {
+        PlayerName::Spielername = player;
         auto owned = provider(player);
         auto* services = owned.get();
         platform::setGameServices(std::move(owned));

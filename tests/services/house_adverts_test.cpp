@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bank/Bankupgrade.h"
+#include "core/FirstSteps.h"
 #include "core/Stats.h"
 #include "fake_advert_service.h"
 #include "items/ClosedBetaEvent.h"
@@ -42,6 +43,7 @@ protected:
     // The game scene started and every placement loaded.
     void startGame(HouseAdvertSettings settings = quick()) {
         install(std::move(settings));
+        FirstSteps::Anleitunggesehen = true;  // no guide over the screens these tests press on
         loadGameScene();
         frames(1);
         // A new game opens on the language panel; after an autosave the game continues.

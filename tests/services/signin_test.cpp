@@ -154,6 +154,7 @@ TEST_F(ShippedSignIn, AnAnswerAfterTheSignInSceneIsGoneIsDropped) {
         void unlockAchievement(const std::string&) override {}
         void loadAchievements(const std::vector<std::string>&,
                               std::function<void(std::optional<std::vector<platform::AchievementState>>)>) override {}
+        void setPlayerName(const std::string&) override {}
         std::function<void(bool)> pending;
     };
     auto owned = std::make_unique<LateServices>();

@@ -105,6 +105,7 @@ public:
     // Stops the child (SIGSTOP) and returns once it is stopped: what it has done
     // so far is all it does until resume(). False when it had ended instead.
     bool stop() {
+        if (waited_) return false;
         ::kill(pid_, SIGSTOP);
         int status = 0;
         while (::waitpid(pid_, &status, WUNTRACED) < 0) {
@@ -115,9 +116,12 @@ public:
         status_ = status;
         return false;
     }
-    void resume() { ::kill(pid_, SIGCONT); }
+    void resume() { signal(SIGCONT); }
 
-    void signal(int number) { ::kill(pid_, number); }
+    // Nothing once the child has been waited for: its number may be another's by then.
+    void signal(int number) {
+        if (!waited_) ::kill(pid_, number);
+    }
 
     std::string output;
 

@@ -15,15 +15,15 @@ std::unique_ptr<GameServices> makeDeviceGameServices(std::shared_ptr<SecretStore
         const ParsedAddress parsed = parseServerAddress(url);
         auto transport = parsed.address ? makeHttpTransport(*parsed.address) : nullptr;
         if (transport && DeviceKey::generate()) {
-            // Published on the board: only the name the player chose, never the system's user name.
+            // The game gives the player's name once its scene starts (setPlayerName);
+            // a new player signed in before that is named by the server.
             return std::make_unique<OnlineGameServices>(OnlineGameServices::Options{
-                *parsed.address, folder / "online.sqlite", settings().textOr("player_name", ""), std::move(transport),
-                std::move(secrets), nullptr});
+                *parsed.address, folder / "online.sqlite", "", std::move(transport), std::move(secrets), nullptr});
         }
         log::warning("game services: " + (parsed.address ? std::string("this build cannot reach a server") : parsed.problem) +
                      "; the game services stay on this device");
     }
-    return std::make_unique<SqliteGameServices>(SqliteGameServices::Options{folder / "local.sqlite", localPlayerName(), nullptr});
+    return std::make_unique<SqliteGameServices>(SqliteGameServices::Options{folder / "local.sqlite", kProvisionalPlayerName, nullptr});
 }
 
 }  // namespace platform

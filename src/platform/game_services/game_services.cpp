@@ -83,7 +83,7 @@ void LocalGameServices::showLeaderboard(const std::string& leaderboardId, Leader
                 best = s.score;
                 any = true;
             }
-        if (any) view.entries.push_back({1, "Local", best, 0, true});
+        if (any) view.entries.push_back({1, playerName_, best, 0, true});
     }
     screen->showLeaderboard(view);
 }

@@ -149,8 +149,9 @@ public:
                                   std::function<void(std::optional<std::vector<AchievementState>>)> done) = 0;
 
     // The name the local player goes by on leaderboards from now on (never
-    // empty; the game chooses it).
-    virtual void setPlayerName(const std::string& name) { (void)name; }
+    // empty; the game chooses it). The player's scores and unlocks go with it;
+    // before a sign-in it is the name the sign-in uses.
+    virtual void setPlayerName(const std::string& name) = 0;
 
     // What the runner's `print GameServices` shows: signed in, what waits to be sent.
     virtual std::string describeState() const { return "local"; }
@@ -215,7 +216,9 @@ public:
     void unlockAchievement(const std::string& achievementId) override;
     void loadAchievements(const std::vector<std::string>& achievementIds,
                           std::function<void(std::optional<std::vector<AchievementState>>)> done) override;
+    void setPlayerName(const std::string& name) override { playerName_ = name; }
 
+    const std::string& playerName() const { return playerName_; }
     // What the next authenticate answers.
     void setSignInSucceeds(bool succeeds) { options_.signInSucceeds = succeeds; }
     bool signedIn() const { return signedIn_; }
@@ -234,6 +237,7 @@ public:
 
 private:
     Options options_;
+    std::string playerName_ = "Player";
     bool signedIn_ = false;
     int activations_ = 0;
     std::vector<GameServicesConfig> configs_;

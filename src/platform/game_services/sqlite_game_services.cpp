@@ -1,8 +1,5 @@
 #include "platform/game_services/sqlite_game_services.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -268,15 +265,21 @@ void SqliteGameServices::loadAchievements(const std::vector<std::string>& achiev
     done(std::move(states));
 }
 
-std::string localPlayerName() {
-    if (auto name = settings().text("player_name"); name && !name->empty()) return *name;
-    std::array<char, 4096> buffer{};
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name && *found->pw_name)
-        return found->pw_name;
-    if (const char* user = std::getenv("USER"); user && *user) return user;
-    return "Player";
+void SqliteGameServices::setPlayerName(const std::string& name) {
+    if (name.empty() || name == options_.playerName) return;
+    options_.playerName = name;
+    if (!statements_) return;
+    std::optional<sqlite::Error> error;
+    auto rename = db_.prepare("UPDATE players SET name = ?1 WHERE id = ?2", error);
+    if (rename && rename->bind(1, name).bind(2, playerId_).run()) return;
+    // Most likely the name is taken by an earlier profile of this device: that
+    // profile, with its own scores, is the one now played.
+    log::info("game services: " + name + " is an earlier profile of this device; signed in as it");
+    rename.reset();
+    statements_.reset();
+    unlocked_.clear();
+    failedUnlocks_.clear();
+    if (!loadProfile()) close();
 }
 
 }  // namespace platform

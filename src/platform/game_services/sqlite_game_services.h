@@ -43,6 +43,9 @@ public:
     void unlockAchievement(const std::string& achievementId) override;
     void loadAchievements(const std::vector<std::string>& achievementIds,
                           std::function<void(std::optional<std::vector<AchievementState>>)> done) override;
+    // Renames the signed-in profile, its scores and unlocks with it; a name
+    // that another profile of this device holds signs in as that profile.
+    void setPlayerName(const std::string& name) override;
 
     bool signedIn() const { return statements_.has_value(); }
     // The whole leaderboard of the period, best first; empty while signed out.
@@ -81,7 +84,8 @@ private:
     std::set<std::string, std::less<>> failedUnlocks_;
 };
 
-// The player's display name: the setting player_name, else the system's user name.
-std::string localPlayerName();
+// The name a sign-in uses until the game gives one: never the system's user
+// name, which is not the player's to publish.
+inline constexpr const char* kProvisionalPlayerName = "Player";
 
 }  // namespace platform
