@@ -10,6 +10,7 @@
 
 #include "game/session.h"
 #include "game_window.h"
+#include "leak_check.h"
 #include "platform/files.h"
 #include "platform/folder_locks.h"
 #include "platform/music_player.h"
@@ -143,7 +144,10 @@ std::optional<int> runInWindow(const WindowOptions& options) {
         return std::nullopt;
     }
     struct SdlQuit {
-        ~SdlQuit() { SDL_Quit(); }
+        ~SdlQuit() {
+            keepLibrariesForTheLeakCheck();
+            SDL_Quit();
+        }
     } sdlQuit;
     // When the named display cannot be reached, SDL settles for a window that
     // shows nowhere; only someone who asks for such a driver gets it.

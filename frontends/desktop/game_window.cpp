@@ -143,6 +143,9 @@ std::optional<std::string> GameWindow::drawFrame(platform::Scene* scene, Pointer
         view_->bindResources(pixelScale);
         boundPixelScale_ = pixelScale;
     }
+    // Pictures are decoded off this thread; those finished since take their places.
+    if (shot) pictures_->finishDecoding();
+    if (pictures_->takeDecoded()) view_->bindResources(pixelScale);
 
     ImGui_ImplSDLRenderer_NewFrame();
     // The backend has made the font texture; ImGui's own copies of its pixels

@@ -99,11 +99,18 @@ enum class ReadKind {
     stream,    // anything but a folder (a pipe is read to its end), up to maxDataFileSize
 };
 
+std::string sizeText(std::size_t bytes) {
+    if (bytes >= (std::size_t{1} << 20) && bytes % (std::size_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
 // Reads a file whole. A save or data file must be a regular one, so that a pipe,
 // device or folder is refused without waiting on it; a stream is what a user named
 // on purpose (a script from a pipe) and is waited on. A save file is read under a
 // shared lock (see below).
-FileResult readWhole(const std::filesystem::path& path, std::string& content, ReadKind kind) {
+FileResult readWhole(const std::filesystem::path& path, std::string& content, ReadKind kind,
+                     std::size_t dataLimit = maxDataFileSize) {
     content.clear();
     // Not blocking, so that opening a pipe or a device returns at once and fstat can
     // turn it away; on a regular file the flag changes nothing.
@@ -115,10 +122,10 @@ FileResult readWhole(const std::filesystem::path& path, std::string& content, Re
     if (S_ISDIR(info.st_mode)) return {"cannot read " + path.string() + ": it is a folder, not a file"};
     if (kind != ReadKind::stream && !S_ISREG(info.st_mode)) return {"cannot read " + path.string() + ": not a regular file"};
     const bool saveFile = kind == ReadKind::saveFile;
-    const std::size_t limit = saveFile ? maxReadSize : maxDataFileSize;
+    const std::size_t limit = saveFile ? maxReadSize : dataLimit;
     const auto tooLarge = FileResult{"cannot read " + path.string() + ": larger than " +
                                      (saveFile ? std::to_string(limit / 1024) + " KiB, far more than a save file holds"
-                                               : std::to_string(limit >> 20) + " MiB, far more than the game reads")};
+                                               : sizeText(limit) + ", far more than the game reads")};
     if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > limit) return tooLarge;
     if (saveFile) {
         // Should saves swap this file out and want to rewrite it as a spare while this
@@ -158,8 +165,8 @@ FileResult readWholeFile(const std::filesystem::path& path, std::string& content
     return readWhole(path, content, ReadKind::saveFile);
 }
 
-FileResult readRegularFile(const std::filesystem::path& path, std::string& content) {
-    return readWhole(path, content, ReadKind::dataFile);
+FileResult readRegularFile(const std::filesystem::path& path, std::string& content, std::size_t limit) {
+    return readWhole(path, content, ReadKind::dataFile, limit);
 }
 
 FileResult readToEnd(const std::filesystem::path& path, std::string& content) {

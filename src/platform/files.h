@@ -54,8 +54,10 @@ void removeFolders(const std::vector<std::filesystem::path>& created);
 FileResult readWholeFile(const std::filesystem::path& path, std::string& content);
 // The same for data files the game ships (scenes, settings, language tables), up to
 // maxDataFileSize: only a regular file is read, so a folder, a FIFO or a device in its
-// place is refused at once instead of hanging or failing deep inside a parser.
-FileResult readRegularFile(const std::filesystem::path& path, std::string& content);
+// place is refused at once instead of hanging or failing deep inside a parser. A
+// kind of file that is far smaller by nature (a picture) sets its own limit.
+FileResult readRegularFile(const std::filesystem::path& path, std::string& content,
+                           std::size_t limit = maxDataFileSize);
 // A file the user names to be read to its end (a script): a pipe is waited on and read
 // like a regular file, a folder is refused; up to maxDataFileSize.
 FileResult readToEnd(const std::filesystem::path& path, std::string& content);

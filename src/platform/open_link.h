@@ -5,6 +5,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <sys/types.h>
 
 namespace platform {
 
@@ -20,10 +23,17 @@ public:
     void open(std::string_view url) override;
 };
 
-// Starts xdg-open with the link as its only argument.
+// Starts xdg-open with the link as its only argument and does not wait for it
+// (it may keep a browser in the foreground); finished openers are reaped at the
+// next link and when the opener goes.
 class SystemLinkOpener final : public LinkOpener {
 public:
+    ~SystemLinkOpener() override;
     void open(std::string_view url) override;
+
+private:
+    void reapFinished();
+    std::vector<pid_t> openers_;  // started, not yet reaped
 };
 
 void openLink(std::string_view url);

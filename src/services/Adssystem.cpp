@@ -29,6 +29,8 @@ Adssystem::Adssystem()
 Adssystem::~Adssystem() {
     // A callback still on its way must not reach a component that is gone.
     if (service_ != nullptr && &platform::advertService() == service_) service_->removeListener(*this);
+    // Its end will not reach this component any more: the music comes back now.
+    if (advertShowing_) setMuted(false);
 }
 
 void Adssystem::describe(platform::Describer<Adssystem>& d) {
@@ -57,6 +59,7 @@ void Adssystem::PlayRewardedVideoAd(const std::string& Welchewerbung) {
         platform::AdvertService& service = platform::advertService();
         if (service.isReady(**placement)) {
             setMuted(true);
+            advertShowing_ = true;
             service.show(**placement);
         }
         return;
@@ -68,6 +71,7 @@ void Adssystem::onAdvertError(const std::string&) {}
 void Adssystem::onAdvertStarted(const std::string&) {}
 
 void Adssystem::onAdvertEnded(const std::string& placement, platform::AdvertResult result) {
+    advertShowing_ = false;
     switch (result) {
         case platform::AdvertResult::finished:
             grantReward(placement);

@@ -40,4 +40,7 @@ private:
     void grantReward(const std::string& placement);
     // The service this component listens to, so it leaves the same one.
     platform::AdvertService* service_ = nullptr;
+    // An advert it showed has not ended: should the component go first (the
+    // scene changes), the music it muted comes back with it.
+    bool advertShowing_ = false;
 };

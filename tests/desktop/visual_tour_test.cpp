@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "window_run.h"
+
 namespace {
 
 std::vector<std::string> shotsOfTheTour() {
@@ -38,36 +40,8 @@ std::size_t distinctColours(SDL_Surface* picture) {
     return colours.size();
 }
 
-struct WindowRun {
-    std::filesystem::path dir;
-    std::string log;
-    bool succeeded = false;
-};
-
-// Runs the real program in a window under Xvfb, in a fresh folder.
-WindowRun runInWindow(const std::string& name, const std::string& script, const std::string& screen) {
-    WindowRun run;
-    // Two xvfb-run -a started at once may both take the first free display
-    // number; each run here starts its search at a number of its own.
-    static int runs = 0;
-    const int firstServer = 100 + static_cast<int>(::getpid() % 2000) * 4 + runs++;
-    run.dir = std::filesystem::temp_directory_path() / ("pfand-" + name + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(run.dir);
-    std::filesystem::create_directories(run.dir);
-    // The software renderer needs no GPU; no sound card either. The X server's
-    // and SDL's own libraries keep allocations to the end, which the leak
-    // checker would count against us; the unit tests check our code for leaks.
-    const std::string command = "cd '" + run.dir.string() +
-                                "' && SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 "
-                                "xvfb-run -a -n " + std::to_string(firstServer) + " -s '-screen 0 " + screen +
-                                "' '" PFAND_BINARY "' --data-dir data --script '" +
-                                script + "' > run.log 2>&1";
-    const int status = std::system(command.c_str());
-    std::ifstream logFile(run.dir / "run.log");
-    run.log.assign(std::istreambuf_iterator<char>(logFile), std::istreambuf_iterator<char>());
-    run.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0 && run.log.find("error: ") == std::string::npos;
-    return run;
-}
+using window_test::runInWindow;
+using window_test::WindowRun;
 
 class VisualTest : public ::testing::Test {
 protected:
@@ -138,7 +112,7 @@ TEST(WithoutADisplay, TheProgramPlaysInTheTerminal) {
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "script.txt") << "frames 2\nprint Stats.Geld\n";
     for (const char* display : {"env -u DISPLAY -u WAYLAND_DISPLAY", "env -u WAYLAND_DISPLAY DISPLAY=:4711"}) {
-        const std::string command = std::string(display) + " LSAN_OPTIONS=suppressions=" PFAND_LSAN_SUPPRESSIONS " '" PFAND_BINARY "' --data-dir '" + (dir / "data").string() +
+        const std::string command = std::string(display) + " '" PFAND_BINARY "' --data-dir '" + (dir / "data").string() +
                                     "' --script '" + (dir / "script.txt").string() + "' > '" + (dir / "out.txt").string() +
                                     "' 2>&1";
         const int status = std::system(command.c_str());

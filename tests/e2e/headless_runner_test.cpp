@@ -309,6 +309,28 @@ log
               "info Reward the player\n");
 }
 
+TEST_F(HeadlessRunner, AnAdvertEndedByASceneChangeGivesTheMusicBack) {
+    const RunResult run = runScript(R"(frames 2
+set FirstSteps.Anleitunggesehen true
+press Canvas/Spracheauswählen/Sprache0
+wait 2
+press Canvas/Main/Menu/ZumEvent
+press Canvas/Event/Angebot1/ErsterColllectAD
+print MusicScript.Audioplayer
+scene 0
+frames 2
+print MusicScript.Audioplayer
+print Stats.Geld
+)");
+    EXPECT_EQ(run.status, 0) << run.output;
+    const auto muted = run.output.find("MusicScript.Audioplayer = playing=true volume=0 muted=true\n");
+    const auto back = run.output.find("MusicScript.Audioplayer = playing=true volume=0 muted=false\n");
+    EXPECT_NE(muted, std::string::npos) << run.output;
+    EXPECT_NE(back, std::string::npos) << run.output;
+    EXPECT_LT(muted, back) << run.output;
+    EXPECT_NE(run.output.find("Stats.Geld = 1\n"), std::string::npos) << run.output;
+}
+
 // Sign-in through the real program: the device's provider signs in at once; a
 // damaged database fails it, is kept aside, and the player still gets in.
 TEST_F(HeadlessRunner, SignsInAtOnceAndStartsTheGameInTheNextFrame) {

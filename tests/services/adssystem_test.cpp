@@ -190,6 +190,22 @@ TEST_F(Adverts, AnAdvertEndingAfterItsSceneIsGoneReachesNoListener) {
     EXPECT_FALSE(logged(platform::LogLevel::info, "Reward the player"));
 }
 
+TEST_F(Adverts, AnAdvertEndedByLeavingItsSceneGivesTheMusicBack) {
+    for (const char* next : {"another scene", "the game scene again"}) {
+        SCOPED_TRACE(next);
+        startGame();
+        the<Adssystem>().PlayRewardedVideoAd("rewardedVideo");
+        ASSERT_TRUE(player().muted());
+        // The scene changes while the advert plays; its end never comes.
+        if (std::string(next) == "another scene") load(R"({"name": "empty", "objects": [{"name": "Canvas"}]})");
+        else loadGameScene();
+        EXPECT_FALSE(player().muted());
+        frames(1);
+        EXPECT_FALSE(player().muted());
+        EXPECT_EQ(Stats::BankLevel, 0);
+    }
+}
+
 TEST_F(Adverts, EveryAdvertButtonOfTheGameIsPressableAndAsksForItsPlacement) {
     startGame();
     object("Canvas/Main").hide();
