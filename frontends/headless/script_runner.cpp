@@ -147,6 +147,7 @@ void ScriptRunner::dispatch(std::string_view command, std::string_view rest) {
     if (command == "scene") return scene(trim(rest));
     if (command == "setting") return setting(rest);
     if (command == "help") return help();
+    if (command == "echo") return echo(rest);
     if (command == "quit") {
         quit_ = true;
         return;
@@ -427,6 +428,10 @@ void ScriptRunner::scene(std::string_view rest) {
     }
 }
 
+// Marks a place in the output, for a program that feeds the runner line by line
+// and reads up to the mark what the lines before it printed.
+void ScriptRunner::echo(std::string_view text) { out_ << text << '\n'; }
+
 // A setting of assets/settings.json changed for this run, as a developer would
 // edit the file: "setting developer_mode true" before the game scene loads
 // (the first "frames 2") brings in the test area.
@@ -455,9 +460,11 @@ void ScriptRunner::help() {
             "  print NAME | set NAME VALUE   Class.value, Class.field or an object path\n"
             "  print MusicScript.Audioplayer | print Adverts   the music player, the advert service\n"
             "  print Toasts             the notices posted since the last print\n"
+            "  print GameServices       signed in or not, what waits to be sent to the server\n"
             "  expect-log TEXT          fail unless a log line after the last one expected\n"
             "                           contains TEXT (among the last "
          << RunnerLog::kWindow << " lines)\n"
+            "  echo TEXT                print TEXT (a mark in the output)\n"
             "  print Sounds             the sound effects played since the last print\n"
             "  setting NAME VALUE       a setting for the scenes loaded after it (developer_mode true)\n"
             "  screen | log | scene N | quit\n";

@@ -73,6 +73,7 @@ private:
     void scene(std::string_view rest);
     void setting(std::string_view rest);
     void help();
+    void echo(std::string_view text);
 
     platform::Scene& currentScene();
     platform::Component& singleInstance(std::string_view className);

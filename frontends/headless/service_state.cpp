@@ -1,6 +1,7 @@
 #include "service_state.h"
 
 #include "platform/advert_service.h"
+#include "platform/game_services/game_services.h"
 #include "platform/localized_text.h"
 #include "platform/music_player.h"
 #include "platform/toasts.h"
@@ -51,6 +52,7 @@ std::optional<std::string> serviceState(std::string_view name) {
     if (name == "MusicScript.Audioplayer") return musicState();
     if (name == "Adverts") return platform::advertService().describeState();
     if (name == "Toasts") return toastsState();
+    if (name == "GameServices") return platform::gameServices().describeState();
     if (name == "Sounds") return soundsState();
     return std::nullopt;
 }

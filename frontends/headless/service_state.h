@@ -5,6 +5,7 @@
 //   Adverts                  the advert service: ready placements, what shows
 //   Toasts                   the toasts posted since the last print, one a line:
 //                            "2", "  unlock: Newspapers: the job is open", ...
+//   GameServices             the game services: signed in, what waits to be sent
 //   Sounds                   the effects' volume and mute, and those played since
 //                            the last print: "volume=0.5 muted=false played=coin,level_up"
 #include <optional>

@@ -28,6 +28,7 @@
 #include "items/codemanager.h"
 #include "persistence/BackupRow.h"
 #include "persistence/SaveGameMessage.h"
+#include "persistence/CloudSave.h"
 #include "persistence/SaveGameScreen.h"
 #include "persistence/savesystem.h"
 #include "persistence/spaeterstart.h"
@@ -42,6 +43,7 @@
 #include "services/GPGSAuthentication.h"
 #include "services/LeaderboardRow.h"
 #include "services/LeaderboardScreen.h"
+#include "services/OnlineAccountScreen.h"
 #include "services/MusicScript.h"
 #include "services/PlayGamesController.h"
 #include "services/PlayerName.h"
@@ -96,6 +98,7 @@ platform::ComponentRegistry buildRegistry() {
     PFAND_COMPONENT(SaveGameScreen);
     PFAND_COMPONENT(BackupRow);
     PFAND_COMPONENT(SaveGameMessage);
+    PFAND_COMPONENT(CloudSave);
     // Services
     PFAND_COMPONENT(PlayGamesController);
     PFAND_COMPONENT(MusicScript);
@@ -105,6 +108,7 @@ platform::ComponentRegistry buildRegistry() {
     PFAND_COMPONENT(LeaderboardRow);
     PFAND_COMPONENT(AchievementsScreen);
     PFAND_COMPONENT(AchievementRow);
+    PFAND_COMPONENT(OnlineAccountScreen);
     PFAND_COMPONENT(Adssystem);
     // The house advert service's card, not a game component.
     PFAND_COMPONENT(AdvertCard);

@@ -3,8 +3,9 @@
 #include "game/components.h"
 #include "persistence/save_worker.h"
 #include "persistence/savesystem.h"
+#include "persistence/secret_files.h"
 #include "platform/debug_log.h"
-#include "platform/game_services.h"
+#include "platform/game_services/game_services.h"
 #include "platform/localization_component.h"
 #include "platform/settings.h"
 #include "platform/wall_clock.h"
@@ -52,7 +53,8 @@ std::optional<std::string> Session::start() {
     if (auto problem = platform::settings().loadFile(assetsDir_ / "settings.json")) return problem;
     if (auto problem = platform::languageTables().loadFolder(assetsDir_ / "lang")) return problem;
     // After the settings: the provider takes the player's name from them.
-    platform::setGameServices(platform::makeDeviceGameServices());
+    platform::setGameServices(
+        platform::makeDeviceGameServices(std::make_shared<persistence::SecretFiles>(platform::dataDir() / "game-services")));
     const int first = loop_->sceneExists(kSignInScene) ? kSignInScene : kGameScene;
     auto errors = loop_->loadScene(first);
     if (errors.empty()) return std::nullopt;

@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "persistence/CloudSave.h"
 #include "persistence/SaveStore.h"
 #include "persistence/backups.h"
 #include "persistence/bought_state.h"
@@ -106,8 +107,10 @@ void savesystem::saveGame(bool backupWhenDue) {
         worker.submit(persistence::takeSnapshot());
         return;
     }
-    // The autosave's values, once they are in place, become a backup when the newest is ten minutes old.
+    // The autosave's values, once they are in place, go to the cloud (when a scene's
+    // cloud save asks), and become a backup when the newest is ten minutes old.
     worker.submit(persistence::takeSnapshot(), [now = lastSavedUtc](const std::vector<persistence::SavedValue>& values, bool saved) {
+        if (saved) persistence::sendToCloud(values, now);
         if (!saved || !persistence::backupDue(now)) return;
         // Quiet when it works: the name holds the wall-clock time, which would make every log differ.
         const auto kept = persistence::writeBackup(values, now);

@@ -14,6 +14,9 @@ inline void show(SceneObject* object) {
 inline void hide(SceneObject* object) {
     if (object) object->hide();
 }
+inline void setShown(SceneObject* object, bool shown) {
+    if (object) object->setShown(shown);
+}
 inline bool isShown(const SceneObject* object) { return object && object->shown(); }
 inline void setPressable(Button* button, bool pressable) {
     if (button) button->setPressable(pressable);

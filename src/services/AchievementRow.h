@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/component_type.h"
-#include "platform/game_services.h"
+#include "platform/game_services/game_services.h"
 
 class AchievementRow final : public platform::Component {
 public:

@@ -1,6 +1,6 @@
 #include "services/AchievementsScreen.h"
 
-#include "platform/game_services.h"
+#include "platform/game_services/game_services.h"
 #include "services/AchievementRow.h"
 #include "services/component_walk.h"
 

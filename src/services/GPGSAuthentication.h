@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "platform/component_type.h"
-#include "platform/game_services.h"
+#include "platform/game_services/game_services.h"
 
 class GPGSAuthentication final : public platform::Component {
 public:

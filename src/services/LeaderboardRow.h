@@ -2,7 +2,7 @@
 // One line of the leaderboard screen: rank, player, best score and its date,
 // and a marker on the signed-in player's own line.
 #include "platform/component_type.h"
-#include "platform/game_services.h"
+#include "platform/game_services/game_services.h"
 
 class LeaderboardRow final : public platform::Component {
 public:

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "platform/debug_log.h"
-#include "platform/game_services.h"
+#include "platform/game_services/game_services.h"
 #include "services/GPGSIds.h"
 #include "services/sign_in.h"
 

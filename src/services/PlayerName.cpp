@@ -1,6 +1,6 @@
 #include "services/PlayerName.h"
 
-#include "platform/game_services.h"
+#include "platform/game_services/game_services.h"
 #include "platform/random.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "persistence/SaveStore.h"
 #include "persistence/save_keys.h"
 #include "persistence/save_worker.h"
-#include "platform/game_services.h"
+#include "platform/game_services/game_services.h"
 #include "services/PlayerName.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "platform/debug_log.h"
 #include "platform/frame_loop.h"
-#include "platform/game_services.h"
+#include "platform/game_services/game_services.h"
 
 namespace services {
 

@@ -1,7 +1,7 @@
 // The local game-services stand-in that desktop builds and tests install.
 #include <gtest/gtest.h>
 
-#include "platform/game_services.h"
+#include "platform/game_services/game_services.h"
 
 namespace {
 

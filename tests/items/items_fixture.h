@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/game_services.h"
+#include "platform/game_services/game_services.h"
 #include "platform/settings.h"
 #include "support/scene_fixture.h"
 

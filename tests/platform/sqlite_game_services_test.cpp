@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "platform/debug_log.h"
-#include "platform/sqlite_game_services.h"
+#include "platform/game_services/sqlite_game_services.h"
 #include "support/temp_data_folder.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "persistence/SaveStore.h"
-#include "platform/game_services.h"
+#include "platform/game_services/game_services.h"
 #include "platform/localization.h"
 #include "platform/localization_component.h"
 #include "platform/preferred_language.h"

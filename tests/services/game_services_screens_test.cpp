@@ -8,8 +8,9 @@
 #include "core/Stats.h"
 #include "platform/music_player.h"
 #include "platform/settings.h"
-#include "platform/sqlite_game_services.h"
+#include "platform/game_services/sqlite_game_services.h"
 #include "services/MusicScript.h"
+#include "services/LeaderboardScreen.h"
 #include "services/PlayGamesController.h"
 #include "services/PlayerName.h"
 #include "support/scene_fixture.h"
@@ -155,17 +156,54 @@ TEST_F(GameServicesScreens, TheLeaderboardScreenRanksThePlayersAndMarksTheOwnLin
     EXPECT_TRUE(object("Canvas/Einstellungen").active());
 }
 
-TEST_F(GameServicesScreens, AnOwnLineBelowTheShownLinesTakesTheLastLine) {
-    for (int i = 1; i <= 9; ++i) earlierPlayer("Player " + std::to_string(i), 1000 * i);
+TEST_F(GameServicesScreens, AnOwnLineBelowTheShownLinesIsShownBetweenItsNeighboursAfterAGap) {
+    struct Case {
+        int others;      // players above and below: 1000, 2000, ... each
+        std::int64_t own;
+        std::vector<std::string> lastThree;  // lines 6 to 8
+        std::string ownRank;
+    };
+    for (const Case& c : {Case{9, 1, {"Player 2", "Player 1", "Carla"}, "10."},
+                          Case{12, 2500, {"Player 3", "Carla", "Player 2"}, "11."}}) {
+        SCOPED_TRACE(c.others);
+        // A board of this case alone.
+        platform::setGameServices(nullptr);
+        std::filesystem::remove_all(folder.path() / "game-services");
+        for (int i = 1; i <= c.others; ++i) earlierPlayer("Player " + std::to_string(i), 1000 * i);
+        device("Carla");
+        loadGameScene();
+        PlayGamesController::PostToLeaderboard(c.own);
+        PlayGamesController::ShowLeaderboardUI();
+        EXPECT_EQ(row(1, "Name"), "Player " + std::to_string(c.others));
+        EXPECT_EQ(row(5, "Name"), "Player " + std::to_string(c.others - 4));
+        EXPECT_TRUE(object("Canvas/Rangliste/Luecke").active());
+        for (int line = 6; line <= 8; ++line) EXPECT_EQ(row(line, "Name"), c.lastThree[static_cast<std::size_t>(line - 6)]);
+        const int ownLine = c.lastThree[1] == "Carla" ? 7 : 8;
+        EXPECT_EQ(row(ownLine, "Platz"), c.ownRank);
+        EXPECT_TRUE(object("Canvas/Rangliste/Zeile" + std::to_string(ownLine) + "/Eigene").active());
+    }
+}
+
+TEST_F(GameServicesScreens, TheWeekAndTheDayShowOnlyTheirOwnPosts) {
+    earlierPlayer("Anna", 9000);  // 2025-12-24, a Wednesday
+    now += 2 * 86400;             // Friday
+    earlierPlayer("Bert", 5000);
+    now += 3 * 86400;             // the Monday after
     device("Carla");
     loadGameScene();
-    PlayGamesController::PostToLeaderboard(1);
+    PlayGamesController::PostToLeaderboard(100);
     PlayGamesController::ShowLeaderboardUI();
-    EXPECT_EQ(row(1, "Name"), "Player 9");
-    EXPECT_EQ(row(7, "Name"), "Player 3");
-    EXPECT_EQ(row(8, "Name"), "Carla");
-    EXPECT_EQ(row(8, "Platz"), "10.");
-    EXPECT_TRUE(object("Canvas/Rangliste/Zeile8/Eigene").active());
+    EXPECT_EQ(row(1, "Name"), "Anna");
+    EXPECT_EQ(row(3, "Name"), "Carla");
+    EXPECT_TRUE(object("Canvas/Rangliste/Zeitraum0").active());
+    press("Canvas/Rangliste/Zeitraum1");
+    EXPECT_EQ(row(1, "Name"), "Carla");
+    EXPECT_FALSE(object("Canvas/Rangliste/Zeile2").shown());
+    press("Canvas/Rangliste/Zeitraum2");
+    EXPECT_EQ(row(1, "Name"), "Carla");
+    EXPECT_EQ(LeaderboardScreen::shownPeriod, 2);
+    EXPECT_FALSE(object("Canvas/Rangliste/Luecke").active());
+    EXPECT_FALSE(object("Canvas/Rangliste/Aelter").active());
 }
 
 TEST_F(GameServicesScreens, AnEmptyLeaderboardSaysSo) {

@@ -6,7 +6,7 @@
 #include "persistence/SaveStore.h"
 #include "persistence/save_worker.h"
 #include "persistence/savesystem.h"
-#include "platform/game_services.h"
+#include "platform/game_services/game_services.h"
 #include "services/PlayerName.h"
 #include "support/scene_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/game_services.h"
+#include "platform/game_services/game_services.h"
 #include "platform/settings.h"
 #include "services/GPGSAuthentication.h"
 #include "support/scene_fixture.h"
@@ -150,7 +150,7 @@ TEST_F(ShippedSignIn, AnAnswerAfterTheSignInSceneIsGoneIsDropped) {
         GameServices& activate(const platform::GameServicesConfig&) override { return *this; }
         void authenticate(std::function<void(bool)> done) override { pending = std::move(done); }
         void reportScore(std::int64_t, const std::string&, std::function<void(bool)>) override {}
-        void showLeaderboard(const std::string&) override {}
+        void showLeaderboard(const std::string&, platform::LeaderboardPeriod) override {}
         void unlockAchievement(const std::string&) override {}
         void loadAchievements(const std::vector<std::string>&,
                               std::function<void(std::optional<std::vector<platform::AchievementState>>)>) override {}

@@ -17,7 +17,7 @@
 #include <set>
 #include <string>
 
-#include "platform/game_services.h"
+#include "platform/game_services/game_services.h"
 #include "platform/sqlite_database.h"
 
 namespace platform {
@@ -38,7 +38,8 @@ public:
     GameServices& activate(const GameServicesConfig& config) override;
     void authenticate(std::function<void(bool signedIn)> done) override;
     void reportScore(std::int64_t score, const std::string& leaderboardId, std::function<void(bool accepted)> done) override;
-    void showLeaderboard(const std::string& leaderboardId) override;
+    using GameServices::showLeaderboard;
+    void showLeaderboard(const std::string& leaderboardId, LeaderboardPeriod period) override;
     void unlockAchievement(const std::string& achievementId) override;
     void loadAchievements(const std::vector<std::string>& achievementIds,
                           std::function<void(std::optional<std::vector<AchievementState>>)> done) override;
@@ -47,8 +48,9 @@ public:
     void setPlayerName(const std::string& name) override;
 
     bool signedIn() const { return statements_.has_value(); }
-    // The leaderboard as the screen gets it, best first; empty while signed out.
-    std::vector<LeaderboardEntry> leaderboard(const std::string& leaderboardId);
+    // The whole leaderboard of the period, best first; empty while signed out.
+    std::vector<LeaderboardEntry> leaderboard(const std::string& leaderboardId, LeaderboardPeriod period = LeaderboardPeriod::all);
+    std::string describeState() const override;
     // Statements executed on the database so far (over every sign-in).
     std::uint64_t statementsRun() const { return db_.statementsRun(); }
     const std::filesystem::path& databaseFile() const { return options_.databaseFile; }

@@ -1,4 +1,4 @@
-#include "platform/sqlite_game_services.h"
+#include "platform/game_services/sqlite_game_services.h"
 
 #include <array>
 #include <chrono>
@@ -39,12 +39,14 @@ PRAGMA user_version = 1;
 COMMIT;
 )";
 
-// Each player's best score with the time it was first reached, best first.
+// Each player's best score of the period (posted from ?3 on) with the time it
+// was first reached in it, best first.
 constexpr const char* kBoard = R"(
 SELECT p.name, s.score, MIN(s.posted_at), s.player_id = ?2
 FROM scores s JOIN players p ON p.id = s.player_id
-WHERE s.leaderboard = ?1
-  AND s.score = (SELECT MAX(t.score) FROM scores t WHERE t.leaderboard = ?1 AND t.player_id = s.player_id)
+WHERE s.leaderboard = ?1 AND s.posted_at >= ?3
+  AND s.score = (SELECT MAX(t.score) FROM scores t
+                 WHERE t.leaderboard = ?1 AND t.player_id = s.player_id AND t.posted_at >= ?3)
 GROUP BY s.player_id
 ORDER BY s.score DESC, MIN(s.posted_at), p.name
 )";
@@ -209,11 +211,11 @@ void SqliteGameServices::reportScore(std::int64_t score, const std::string& lead
     if (done) done(accepted);
 }
 
-std::vector<LeaderboardEntry> SqliteGameServices::leaderboard(const std::string& leaderboardId) {
+std::vector<LeaderboardEntry> SqliteGameServices::leaderboard(const std::string& leaderboardId, LeaderboardPeriod period) {
     std::vector<LeaderboardEntry> entries;
     if (!statements_) return entries;
     auto& board = statements_->board;
-    board.bind(1, leaderboardId).bind(2, playerId_);
+    board.bind(1, leaderboardId).bind(2, playerId_).bind(3, periodStart(period, options_.now()));
     while (board.step()) {
         LeaderboardEntry entry{0, board.text(0), board.integer(1), board.integer(2), board.integer(3) != 0};
         // Equal scores share a rank: standard competition ranking.
@@ -225,13 +227,17 @@ std::vector<LeaderboardEntry> SqliteGameServices::leaderboard(const std::string&
     return entries;
 }
 
-void SqliteGameServices::showLeaderboard(const std::string& leaderboardId) {
+void SqliteGameServices::showLeaderboard(const std::string& leaderboardId, LeaderboardPeriod period) {
     LeaderboardDisplay* screen = leaderboardDisplay();
     if (!screen) {
         log::warning("game services: no leaderboard screen in this scene");
         return;
     }
-    screen->showLeaderboard({signedIn(), leaderboard(leaderboardId)});
+    screen->showLeaderboard(viewOfBoard(signedIn(), period, leaderboard(leaderboardId, period)));
+}
+
+std::string SqliteGameServices::describeState() const {
+    return std::string("local signed_in=") + (signedIn() ? "true" : "false") + " unlocked=" + std::to_string(unlocked_.size());
 }
 
 void SqliteGameServices::unlockAchievement(const std::string& achievementId) {
@@ -274,11 +280,6 @@ void SqliteGameServices::setPlayerName(const std::string& name) {
     unlocked_.clear();
     failedUnlocks_.clear();
     if (!loadProfile()) close();
-}
-
-std::unique_ptr<GameServices> makeDeviceGameServices() {
-    return std::make_unique<SqliteGameServices>(
-        SqliteGameServices::Options{dataDir() / "game-services" / "local.sqlite", kProvisionalPlayerName, nullptr});
 }
 
 }  // namespace platform

@@ -1,10 +1,52 @@
-#include "platform/game_services.h"
+#include "platform/game_services/game_services.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/debug_log.h"
 
 namespace platform {
+
+std::string_view periodName(LeaderboardPeriod period) {
+    switch (period) {
+        case LeaderboardPeriod::week: return "week";
+        case LeaderboardPeriod::day: return "day";
+        case LeaderboardPeriod::all: break;
+    }
+    return "all";
+}
+
+std::int64_t periodStart(LeaderboardPeriod period, std::int64_t seconds) {
+    constexpr std::int64_t kDay = 86400;
+    // Whole days since 1970, rounded down also before it.
+    const std::int64_t day = seconds >= 0 ? seconds / kDay : -((-seconds + kDay - 1) / kDay);
+    switch (period) {
+        case LeaderboardPeriod::day: return day * kDay;
+        case LeaderboardPeriod::week: {
+            // 1970-01-01 was a Thursday: days since a Monday.
+            const std::int64_t sinceMonday = ((day + 3) % 7 + 7) % 7;
+            return (day - sinceMonday) * kDay;
+        }
+        case LeaderboardPeriod::all: break;
+    }
+    return 0;
+}
+
+LeaderboardView viewOfBoard(bool signedIn, LeaderboardPeriod period, const std::vector<LeaderboardEntry>& board) {
+    LeaderboardView view;
+    view.signedIn = signedIn;
+    view.period = period;
+    view.players = static_cast<int>(board.size());
+    const auto top = std::min(board.size(), static_cast<std::size_t>(kLeaderboardTopLines));
+    view.entries.assign(board.begin(), board.begin() + static_cast<std::ptrdiff_t>(top));
+    const auto own = std::find_if(board.begin(), board.end(), [](const LeaderboardEntry& e) { return e.own; });
+    if (own != board.end() && own - board.begin() >= static_cast<std::ptrdiff_t>(top)) {
+        const auto from = std::max(board.begin() + static_cast<std::ptrdiff_t>(top), own - kLeaderboardAroundLines);
+        const auto to = std::min(board.end(), own + kLeaderboardAroundLines + 1);
+        view.around.assign(from, to);
+    }
+    return view;
+}
 
 GameServices& LocalGameServices::activate(const GameServicesConfig& config) {
     ++activations_;
@@ -25,11 +67,14 @@ void LocalGameServices::reportScore(std::int64_t score, const std::string& leade
     if (done) done(signedIn_);
 }
 
-void LocalGameServices::showLeaderboard(const std::string& leaderboardId) {
+void LocalGameServices::showLeaderboard(const std::string& leaderboardId, LeaderboardPeriod period) {
     leaderboardsShown_.push_back(leaderboardId);
+    periodsShown_.push_back(period);
     LeaderboardDisplay* screen = leaderboardDisplay();
     if (!screen) return;
-    LeaderboardView view{signedIn_, {}};
+    LeaderboardView view;
+    view.signedIn = signedIn_;
+    view.period = period;
     if (signedIn_) {
         std::int64_t best = 0;
         bool any = false;
