@@ -25,10 +25,11 @@ set_target_properties(SQLite::SQLite3 PROPERTIES IMPORTED_LOCATION "${PFAND_WEB_
 # One thread: the game's threads fall back to the calling thread (see key_pool.h).
 add_library(Threads::Threads INTERFACE IMPORTED)
 
-foreach(lib SDL2 SDL2_image SDL2_mixer imgui)
+foreach(lib SDL2 SDL2_image SDL2_mixer imgui sodium)
   add_library(web::${lib} STATIC IMPORTED)
   set_target_properties(web::${lib} PROPERTIES IMPORTED_LOCATION "${PFAND_WEB_LIBS}/lib/lib${lib}.a")
 endforeach()
+set_target_properties(web::sodium PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${PFAND_WEB_LIBS}/include")
 set_target_properties(web::SDL2 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES
                       "${PFAND_WEB_LIBS}/include;${PFAND_WEB_LIBS}/include/SDL2")
 

@@ -2,8 +2,9 @@
 // How the online game services reach their server: one HTTP request at a time,
 // sent and answered on the provider's worker thread (never the main thread).
 // The desktop and the text runner send through cpp-httplib
-// (httplib_transport.cpp); the browser build plugs in its own transport that
-// sends through fetch, by defining makeHttpTransport for its platform.
+// (httplib_transport.cpp); the browser build, which has no threads, sends
+// through the page's fetch and gets its answers between frames
+// (fetch_transport.cpp, deferred_transport.h).
 //
 // A transport never waits without bound: a request that gets no answer within
 // its own time-outs fails (a script under the virtual clock waits for it).

@@ -3,7 +3,9 @@
 // in the order they were handed over, and each one's answer runs on the main
 // thread. Every exchange is background work (background_work.h) from the moment
 // it is handed over until its answer has run, so that under the virtual clock a
-// frame that sent a request ends only once its answer is in.
+// frame that sent a request ends only once its answer is in. A build without
+// threads (the browser) runs the exchanges between frames instead
+// (request_worker_frames.cpp).
 #include <condition_variable>
 #include <deque>
 #include <functional>
