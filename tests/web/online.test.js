@@ -53,6 +53,8 @@ test('a score posted in the browser stands on the server', async () => {
     const data = withServicesUrl(fs.readFileSync(path.join(support.site, 'pfand.data')), services.url);
     const page = chrome.context.pages()[0] || await chrome.context.newPage();
     await page.route('**/pfand.data*', (route) => route.fulfill({ body: data, contentType: 'application/octet-stream' }));
+    const refused = [];
+    page.on('response', (response) => { if (response.status() >= 400) refused.push(response.status() + ' ' + response.url()); });
     await support.openGame(chrome.context, site.url, '?nosw', page);
 
     // The sign-in scene signs in on its own; the game starts once it has.
@@ -70,7 +72,10 @@ test('a score posted in the browser stands on the server', async () => {
     }
     assert.strictEqual(entries.length, 1);
     assert.strictEqual(entries[0].score, '4321');
-    assert.deepStrictEqual(page.problems, []);
+    // The one refusal is an answer: a new player has no cloud save yet (the
+    // browser logs every 4xx as a failed resource all the same).
+    assert.deepStrictEqual(refused, ['404 ' + services.url + '/v1/me/save']);
+    assert.deepStrictEqual(page.problems.filter((p) => !p.startsWith('Failed to load resource: the server responded with a status of 404')), []);
   } finally {
     await chrome.close();
     services.stop();
