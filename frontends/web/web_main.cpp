@@ -42,6 +42,7 @@ struct Web {
     std::string mirror;
     int framesToMirror = 0;
     double lastFrameMs = 0;  // CPU time of the game's last frame
+    bool drawnOnce = false;
 };
 Web* app = nullptr;
 
@@ -70,6 +71,15 @@ void frame() {
     if (app->testMode) app->game->draw();  // the test's commands move the game
     else app->game->playFrame();
     app->lastFrameMs = emscripten_get_now() - begun;
+    if (!app->drawnOnce) {
+        app->drawnOnce = true;
+        EM_ASM({ if (Module.pfandFirstFrame) Module.pfandFirstFrame(); });
+    }
+    // The frame's spare time: the music loop composed a piece at a time, keys derived ahead.
+    if (app->game->composingMusic()) {
+        app->game->prepareMusic();
+        if (!app->game->composingMusic()) EM_ASM({ if (Module.pfandMusicReady) Module.pfandMusicReady(); });
+    }
     prepareKeys();
     updateMirror(false);
 }

@@ -126,8 +126,22 @@
     }
     return true;
   }
-  const persist = () => copyToIndexedDB(false);
-  const persisting = () => copies > 0 || copyAgain;
+  // The game's commit asks for a copy from inside its frame: made after the
+  // next frame has run instead, so that the save and its copy do not both fall
+  // into one gap between frames (the timer for a page whose frames stopped).
+  let copyDue = false;
+  function persist() {
+    if (copyDue) return;
+    copyDue = true;
+    const copyNow = () => {
+      if (!copyDue) return;
+      copyDue = false;
+      copyToIndexedDB(false);
+    };
+    requestAnimationFrame(() => setTimeout(copyNow, 0));
+    setTimeout(copyNow, 100);
+  }
+  const persisting = () => copyDue || copies > 0 || copyAgain;
 
   const Module = window.Module = {
     canvas,
@@ -160,9 +174,11 @@
     pfandStarted: () => {
       timing.started = performance.now();
       status.remove();
-      requestAnimationFrame(() => { timing.firstFrame = performance.now(); });
       window.dispatchEvent(new Event('pfand-started'));
     },
+    // The game's first frame has been drawn (at the end of its frame callback).
+    pfandFirstFrame: () => { timing.firstFrame = performance.now(); },
+    pfandMusicReady: () => { timing.musicReady = performance.now(); },
     pfandFailed: (problem) => { status.textContent = 'pfand: ' + problem; },
     pfandMirror: (json) => { if (window.pfandMirror) window.pfandMirror.update(JSON.parse(json)); },
   };
@@ -181,11 +197,11 @@
   // hidden page may never come back, so this is the last chance.
   function saveNow() {
     if (!Module.calledRun) return;
-    const before = copies;
     try {
       Module.ccall('pfand_save', null, [], []);
       // Now, even beside a copy under way: the page may be gone before it ends.
-      if (copies === before) copyToIndexedDB(true);
+      copyDue = false;
+      copyToIndexedDB(true);
       keepLastSave();
     } catch (e) {
       console.error('pfand: the save on leaving failed:', e);
