@@ -40,8 +40,10 @@ async function gapsAroundAutosaves(chrome, url, query, { real, forced }) {
     let asked = 0, nextAsk = began + 3000, forcedDone = false;
     const realCommits = () => commits.filter((c) => !forcedAt.some((f) => Math.abs(f - c) < 200));
     const forcedAt = [];
+    const callbacks = [];  // [time, the game's whole frame callback before it]
     const frame = (now) => {
       stamps.push(now);
+      callbacks.push([now, window.Module.ccall('pfand_last_callback_ms', 'number', [], [])]);
       if (asked < forced && now >= nextAsk) {
         forcedAt.push(performance.now());
         window.pfand.command('call savesystem.Save');
@@ -63,7 +65,9 @@ async function gapsAroundAutosaves(chrome, url, query, { real, forced }) {
           const t = stamps[i];
           if (commits.every((m) => t < m - 1000 || stamps[i - 1] > m + 1000)) usual.push(t - stamps[i - 1]);
         }
+        const work = (moments) => moments.map((m) => callbacks.filter(([t]) => t > m - 1000 && t < m + 1000).map(([, ms]) => ms));
         resolve({ real: windows(reals.slice(0, real)), forced: windows(forcedAt), usual,
+                  realWork: work(reals.slice(0, real)), forcedWork: work(forcedAt),
                   syncs: window.pfand.timing.syncs.map((s) => s.ms) });
         return;
       }
@@ -76,12 +80,17 @@ async function gapsAroundAutosaves(chrome, url, query, { real, forced }) {
   return { ...result, keys };
 }
 
-function describeGaps(label, windows) {
+// The gaps between frames, and (less dependent on how busy the machine is) the
+// main thread's time in the game's frame callbacks, with the save's pieces.
+function describeGaps(label, windows, work) {
   if (!windows.length) return;
   const all = windows.flat();
   const longest = windows.map((w) => Math.max(...w).toFixed(1));
   console.log(`  ${label}: ${windows.length} saves, longest gap ${Math.max(...all).toFixed(1)} ms, p99 ${percentile(all, 0.99).toFixed(1)} ms ` +
               `(each save's longest: ${longest.join(', ')} ms)`);
+  const spent = work.flat();
+  console.log(`    the game's frame callback in those windows: longest ${Math.max(...spent).toFixed(1)} ms, p99 ${percentile(spent, 0.99).toFixed(1)} ms ` +
+              `(each save's longest: ${work.map((w) => Math.max(...w).toFixed(1)).join(', ')} ms)`);
 }
 
 // PFAND_FIGURES=load,autosave (say) prints only those of sizes, load, frame, pbkdf2, autosave.
@@ -113,7 +122,8 @@ async function onePage(context) {
         const page = await support.openGame(chrome.context, server.url, '?nosw', await onePage(chrome.context));
         const t = await page.evaluate(() => window.pfand.timing);
         firsts.push(t.firstFrame);
-        if (!t.musicReady) await page.waitForFunction(() => window.pfand.timing.musicReady, null, { timeout: 60000 }).catch(() => {});
+        // null: composing still (a build that composes it at its start has no such time).
+        if (t.musicReady === null) await page.waitForFunction(() => window.pfand.timing.musicReady, null, { timeout: 60000 }).catch(() => {});
         const music = await page.evaluate(() => window.pfand.timing.musicReady);
         console.log(`  load ${i + 1}: runtime ready ${t.runtimeReady.toFixed(0)} ms, game started ${t.started.toFixed(0)} ms, ` +
                     `first frame drawn ${t.firstFrame.toFixed(0)} ms, music composed ${music ? music.toFixed(0) + ' ms' : '(no audio device)'}`);
@@ -160,12 +170,12 @@ print(best * 1000)`]).toString().trim();
     if (parts.has('autosave')) {
       console.log('autosave: the longest gap between frames in the two seconds around each save (target <= 33 ms):');
       const ahead = await gapsAroundAutosaves(chrome, server.url, '?nosw', { real: Number(process.env.PFAND_REAL_AUTOSAVES || 2), forced: 8 });
-      describeGaps('keys derived ahead, the game\'s own autosaves', ahead.real);
-      describeGaps('keys derived ahead, saves asked for', ahead.forced);
+      describeGaps('keys derived ahead, the game\'s own autosaves', ahead.real, ahead.realWork);
+      describeGaps('keys derived ahead, saves asked for', ahead.forced, ahead.forcedWork);
       console.log(`    (${ahead.keys} keys ready at the end; gaps away from saves: median ${median(ahead.usual).toFixed(1)} ms, p99 ${percentile(ahead.usual, 0.99).toFixed(1)} ms; ` +
                   `copies to IndexedDB took ${ahead.syncs.map((ms) => ms.toFixed(0)).join(', ')} ms, asynchronous)`);
       const without = await gapsAroundAutosaves(chrome, server.url, '?nosw&nokeys', { real: 0, forced: 4 });
-      describeGaps('every key derived during the save, saves asked for', without.forced);
+      describeGaps('every key derived during the save, saves asked for', without.forced, without.forcedWork);
     }
   } finally {
     await chrome.close();

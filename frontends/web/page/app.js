@@ -6,7 +6,7 @@
   const params = new URLSearchParams(location.search);
   const canvas = document.getElementById('canvas');
   const status = document.getElementById('status');
-  const timing = { pageStart: performance.now(), firstFrame: null, syncs: [] };
+  const timing = { pageStart: performance.now(), firstFrame: null, musicReady: null, syncs: [] };
 
   // The data folder is emscripten's IDBFS: files in memory, copied to
   // IndexedDB. Each copy writes what changed since the last one in one
