@@ -46,6 +46,27 @@ test('a game played comes back after a reload and after the page closes', async 
   }
 });
 
+test('a second tab of the game waits until the first is closed, then starts on its save', async () => {
+  const server = await support.serve();
+  const chrome = await support.launch(support.freshProfile('two-tabs'));
+  try {
+    const first = await support.openGame(chrome.context, server.url, '?nosw');
+    for (const line of ['set FirstSteps.Anleitunggesehen true', 'press Canvas/Spracheauswählen/Sprache1', 'set Stats.BankGeld 5150'])
+      await support.command(first, line);
+    const second = await chrome.context.newPage();
+    await second.goto(server.url + '?nosw');
+    await second.waitForFunction(() => window.pfand.timing.waitingForOtherTab, null, { timeout: 60000 });
+    assert.match(await second.evaluate(() => document.getElementById('status').textContent), /open in another tab/);
+    assert.strictEqual(await second.evaluate(() => window.pfand.timing.firstFrame), null, 'the second tab has not started');
+    await first.close();  // its pagehide save, then the lock is free
+    await second.waitForFunction(() => window.pfand.timing.firstFrame !== null, null, { timeout: 120000 });
+    assert.strictEqual(await value(second, 'Stats.BankGeld'), '5150');
+  } finally {
+    await chrome.close();
+    server.stop();
+  }
+});
+
 test('a browser killed during a save starts from one whole save', async () => {
   const server = await support.serve();
   const profile = support.freshProfile('kill');

@@ -143,6 +143,35 @@
   }
   const persisting = () => copyDue || copies > 0 || copyAgain;
 
+  // One game of this site at a time: two tabs would each write the save over
+  // the other's. The first holds a lock for as long as it is open; another
+  // waits for it before it reads the save, saying why, and starts on its own
+  // once the first is closed (and has saved). Without the Web Locks API (old
+  // browsers) the game starts at once.
+  const waitingText = 'pfand is open in another tab or window: close it there and the game starts here.';
+  function oneGameAtATime(start) {
+    let begun = false;
+    const begin = () => {
+      if (begun) return;
+      begun = true;
+      start();
+    };
+    if (!navigator.locks) return begin();
+    const notice = setTimeout(() => {
+      timing.waitingForOtherTab = true;
+      status.textContent = waitingText;
+    }, 500);
+    navigator.locks.request('pfand-game', () => {
+      clearTimeout(notice);
+      if (timing.waitingForOtherTab) status.textContent = 'pfand …';
+      begin();
+      return new Promise(() => {});  // held until this page is gone
+    }).catch((e) => {
+      console.warn('pfand: no lock against a second tab:', e);
+      begin();
+    });
+  }
+
   const Module = window.Module = {
     canvas,
     pfandTest: params.has('test'),
@@ -157,7 +186,7 @@
       FS.mkdir('/data');
       FS.mount(IDBFS, {}, '/data');
       Module.addRunDependency('pfand-data');
-      FS.syncfs(true, (error) => {
+      oneGameAtATime(() => FS.syncfs(true, (error) => {
         if (error) console.error('pfand: the saved game could not be read from IndexedDB:', error);
         // What was read is what IndexedDB holds (same times, same files).
         IDBFS.getLocalSet(FS.lookupPath('/data').node.mount, (e, local) => { if (!e) stored = local.entries; });
@@ -168,7 +197,7 @@
           console.error('pfand: the last save kept beside IndexedDB could not be read:', e);
         }
         Module.removeRunDependency('pfand-data');
-      });
+      }));
     }],
     pfandPersist: persist,
     pfandStarted: () => {
