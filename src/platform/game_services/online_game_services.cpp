@@ -324,6 +324,12 @@ void OnlineGameServices::finishSignIn(const SignInOutcome& result) {
     }
     auto waiters = std::exchange(signInWaiters_, {});
     for (auto& w : waiters) w(state_ == State::signedIn);
+    if (state_ == State::signedIn && cloudReadMissed_ && handler_) {
+        // Before the outbox: its cloud save would meet a newer one of another
+        // device as a conflict, where the game would rather ask the player.
+        cloudReadMissed_ = false;
+        handler_->cloudSaveReachable();
+    }
     if (state_ == State::signedIn) drain();
     else if (store_.count() > 0) scheduleRetry();
 }
@@ -832,9 +838,11 @@ void OnlineGameServices::storeCloudSave(std::string bundle, std::int64_t replace
 void OnlineGameServices::loadCloudSave(std::function<void(CloudOutcome, std::optional<CloudSave>)> done) {
     if (!done) return;
     if (state_ != State::signedIn || waiting()) {
+        cloudReadMissed_ = true;
         post([done] { done(CloudOutcome::offline, std::nullopt); });
         return;
     }
+    cloudReadMissed_ = false;
     worker_->submit([request = protocol::getSave(token_), alive = std::weak_ptr<int>(alive_), this, done](HttpTransport& transport) {
         auto response = std::make_shared<HttpResponse>(transport.send(request));
         return std::function<void()>([alive, this, response, done] {
@@ -843,6 +851,7 @@ void OnlineGameServices::loadCloudSave(std::function<void(CloudOutcome, std::opt
             auto save = protocol::cloudSaveOf(*response);
             if (!save) {
                 log::warning("game services: the cloud save not read from " + serverName() + ": " + protocol::describe(*response));
+                if (protocol::verdictOf(*response) == protocol::Verdict::retry) cloudReadMissed_ = true;
                 return done(CloudOutcome::offline, std::nullopt);
             }
             save->known = save->version == cloudVersion_ || sentByThisDevice(save->bundle);
