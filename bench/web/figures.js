@@ -43,7 +43,8 @@ async function gapsAroundAutosaves(chrome, url, query, { real, forced }) {
     const callbacks = [];  // [time, the game's whole frame callback before it]
     const frame = (now) => {
       stamps.push(now);
-      callbacks.push([now, window.Module.ccall('pfand_last_callback_ms', 'number', [], [])]);
+      // (A build before this figure has no such function.)
+      if (window.Module._pfand_last_callback_ms) callbacks.push([now, window.Module._pfand_last_callback_ms()]);
       if (asked < forced && now >= nextAsk) {
         forcedAt.push(performance.now());
         window.pfand.command('call savesystem.Save');
@@ -89,6 +90,7 @@ function describeGaps(label, windows, work) {
   console.log(`  ${label}: ${windows.length} saves, longest gap ${Math.max(...all).toFixed(1)} ms, p99 ${percentile(all, 0.99).toFixed(1)} ms ` +
               `(each save's longest: ${longest.join(', ')} ms)`);
   const spent = work.flat();
+  if (!spent.length) return;
   console.log(`    the game's frame callback in those windows: longest ${Math.max(...spent).toFixed(1)} ms, p99 ${percentile(spent, 0.99).toFixed(1)} ms ` +
               `(each save's longest: ${work.map((w) => Math.max(...w).toFixed(1)).join(', ')} ms)`);
 }
