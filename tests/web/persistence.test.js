@@ -46,21 +46,25 @@ test('a game played comes back after a reload and after the page closes', async 
   }
 });
 
-test('a second tab of the game waits until the first is closed, then starts on its save', async () => {
+test('a second tab of the game takes it over: the first saves, stops and writes nothing more', async () => {
   const server = await support.serve();
   const chrome = await support.launch(support.freshProfile('two-tabs'));
   try {
     const first = await support.openGame(chrome.context, server.url, '?nosw');
     for (const line of ['set FirstSteps.Anleitunggesehen true', 'press Canvas/Spracheauswählen/Sprache1', 'set Stats.BankGeld 5150'])
       await support.command(first, line);
-    const second = await chrome.context.newPage();
-    await second.goto(server.url + '?nosw');
-    await second.waitForFunction(() => window.pfand.timing.waitingForOtherTab, null, { timeout: 60000 });
-    assert.match(await second.evaluate(() => document.getElementById('status').textContent), /open in another tab/);
-    assert.strictEqual(await second.evaluate(() => window.pfand.timing.firstFrame), null, 'the second tab has not started');
-    await first.close();  // its pagehide save, then the lock is free
-    await second.waitForFunction(() => window.pfand.timing.firstFrame !== null, null, { timeout: 120000 });
-    assert.strictEqual(await value(second, 'Stats.BankGeld'), '5150');
+    const second = await support.openGame(chrome.context, server.url, '?nosw', await chrome.context.newPage());
+    assert.strictEqual(await value(second, 'Stats.BankGeld'), '5150', 'the second tab continues from the first');
+    assert.ok(await first.evaluate(() => window.pfand.timing.handedOver), 'the first tab handed its game over');
+    assert.match(await first.evaluate(() => document.getElementById('status').textContent), /continues in another tab/);
+
+    // The first tab, closed later, saves nothing over the second's game.
+    await support.command(second, 'set Stats.BankGeld 6000');
+    await second.evaluate(() => window.pfand.save());
+    await waitForCopy(second);
+    await first.close();
+    const again = await support.openGame(chrome.context, server.url, '?nosw', second);
+    assert.strictEqual(await value(again, 'Stats.BankGeld'), '6000');
   } finally {
     await chrome.close();
     server.stop();

@@ -18,7 +18,8 @@
   let copies = 0;     // copies under way
   let copyAgain = false;
   function copyToIndexedDB(always) {
-    if (!stored) return;
+    // A tab that handed its game over copies its last save (always) and nothing after it.
+    if (!stored || (handedOver && !always)) return;
     if (copies > 0 && !always) { copyAgain = true; return; }
     const mount = FS.lookupPath('/data').node.mount;
     const started = performance.now();
@@ -144,11 +145,16 @@
   const persisting = () => copyDue || copies > 0 || copyAgain;
 
   // One game of this site at a time: two tabs would each write the save over
-  // the other's. The first holds a lock for as long as it is open; another
-  // waits for it before it reads the save, saying why, and starts on its own
-  // once the first is closed (and has saved). Without the Web Locks API (old
-  // browsers) the game starts at once.
-  const waitingText = 'pfand is open in another tab or window: close it there and the game starts here.';
+  // the other's. The tab playing holds a lock; a tab opened beside it asks it
+  // (over a BroadcastChannel) to hand the game over: the playing tab saves,
+  // waits for its copy to IndexedDB, stops its game for good (it saves nothing
+  // more, not even when it is closed) and lets the lock go; the new tab reads
+  // the save only then. A tab that cannot answer (still starting, or being
+  // closed) is waited for. Without the Web Locks API (old browsers) the game
+  // starts at once.
+  const channel = 'BroadcastChannel' in window ? new BroadcastChannel('pfand-game') : null;
+  let releaseLock = null;  // lets the lock go, in the tab that holds it
+  let handedOver = false;  // this tab's game went to another tab
   function oneGameAtATime(start) {
     let begun = false;
     const begin = () => {
@@ -159,18 +165,43 @@
     if (!navigator.locks) return begin();
     const notice = setTimeout(() => {
       timing.waitingForOtherTab = true;
-      status.textContent = waitingText;
-    }, 500);
+      status.textContent = 'pfand is open in another tab or window: close it there and the game starts here.';
+    }, 2000);
+    if (channel) channel.postMessage('hand-over');
     navigator.locks.request('pfand-game', () => {
       clearTimeout(notice);
       if (timing.waitingForOtherTab) status.textContent = 'pfand …';
       begin();
-      return new Promise(() => {});  // held until this page is gone
+      return new Promise((resolve) => { releaseLock = resolve; });
     }).catch((e) => {
       console.warn('pfand: no lock against a second tab:', e);
       begin();
     });
   }
+  function handOver() {
+    if (handedOver || !releaseLock || !Module.calledRun || timing.firstFrame === null) return;
+    handedOver = true;
+    try {
+      Module.ccall('pfand_save', null, [], []);
+    } catch (e) {
+      console.error('pfand: the save before handing over failed:', e);
+    }
+    Module.pauseMainLoop();
+    // Nothing here reaches the game any more: no tap, no key, no mirror.
+    canvas.style.pointerEvents = 'none';
+    document.getElementById('mirror').remove();
+    copyDue = false;
+    copyToIndexedDB(true);
+    document.body.appendChild(status);
+    status.textContent = 'pfand continues in another tab.';
+    const release = () => {
+      if (persisting()) return setTimeout(release, 20);
+      timing.handedOver = performance.now();
+      releaseLock();
+    };
+    release();
+  }
+  if (channel) channel.onmessage = (event) => { if (event.data === 'hand-over') handOver(); };
 
   const Module = window.Module = {
     canvas,
@@ -225,7 +256,7 @@
   // Saved when the page is hidden (another app, the tab left) or closed; a
   // hidden page may never come back, so this is the last chance.
   function saveNow() {
-    if (!Module.calledRun) return;
+    if (!Module.calledRun || handedOver) return;
     try {
       Module.ccall('pfand_save', null, [], []);
       // Now, even beside a copy under way: the page may be gone before it ends.
