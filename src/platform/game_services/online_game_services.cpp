@@ -677,8 +677,9 @@ void OnlineGameServices::showLeaderboard(const std::string& leaderboardId, Leade
             json kept{{"entries", entriesJson(page->entries)}, {"around", entriesJson(nearby)}, {"players", page->players}};
             store_.keepPage(leaderboardId, std::string(periodName(period)), kept.dump(), wallClock().now());
             showKeptPage(leaderboardId, period, false);
-            // The server answers again: what waits in the outbox can go.
-            if (state_ == State::signedOut && store_.count() > 0) beginSignIn(nullptr);
+            // The server answers again: sign in, so that what waits in the outbox
+            // goes and the next page has the player's own lines.
+            if (state_ == State::signedOut) beginSignIn(nullptr);
         });
     });
 }
@@ -708,6 +709,15 @@ AccountState OnlineGameServices::account() const {
 }
 
 void OnlineGameServices::makeLinkCode(std::function<void(AccountAnswer)> done) {
+    if (state_ != State::signedIn && !waiting()) {
+        // The player asks: a game that started without the server signs in first.
+        beginSignIn([this, alive = std::weak_ptr<int>(alive_), done = std::move(done)](bool signedInNow) {
+            if (alive.expired()) return;
+            if (signedInNow) makeLinkCode(done);
+            else if (done) done({AccountOutcome::offline, {}, 0});
+        });
+        return;
+    }
     if (state_ != State::signedIn || waiting()) {
         post([done = std::move(done)] {
             if (done) done({AccountOutcome::offline, {}, 0});
@@ -727,6 +737,15 @@ void OnlineGameServices::makeLinkCode(std::function<void(AccountAnswer)> done) {
 }
 
 void OnlineGameServices::makeRecoveryCode(std::function<void(AccountAnswer)> done) {
+    if (state_ != State::signedIn && !waiting()) {
+        // The player asks: a game that started without the server signs in first.
+        beginSignIn([this, alive = std::weak_ptr<int>(alive_), done = std::move(done)](bool signedInNow) {
+            if (alive.expired()) return;
+            if (signedInNow) makeRecoveryCode(done);
+            else if (done) done({AccountOutcome::offline, {}, 0});
+        });
+        return;
+    }
     if (state_ != State::signedIn || waiting()) {
         post([done = std::move(done)] {
             if (done) done({AccountOutcome::offline, {}, 0});
