@@ -20,10 +20,10 @@ const kb = (n) => (n / 1024).toFixed(0) + ' KB';
 
 // Frame gaps around autosaves on the main screen of a new game: requestAnimationFrame's
 // time stamps, recorded by a callback of the page beside the game's own, and
-// the moments the save's files were committed (the commit hook, called at the
-// end of the save within its frame). A save's window runs from a second before
-// its commit to a second after it, so that it holds the frame that saved and
-// the copy to IndexedDB after it. The game's own autosaves (every 60 s, the
+// the moments the save's files were committed (the commit hook, called by the
+// save's last piece). A save's window runs from a second before its commit to
+// a second after it, so that it holds the frames that saved and the copy to
+// IndexedDB after them. The game's own autosaves (every 60 s, the
 // first with its backup) are waited for; besides them the same save is asked
 // for through the test hook (the save operation, called in a frame callback),
 // two seconds apart, so that there are several to count.
@@ -32,29 +32,39 @@ async function gapsAroundAutosaves(chrome, url, query, { real, forced }) {
   // A new game chooses its language; a continued one is on its main screen already.
   await support.command(page, 'press Canvas/Spracheauswählen/Sprache1').catch(() => {});
   const result = await page.evaluate(({ real, forced }) => new Promise((resolve) => {
-    const commits = [];
+    // A whole save's commit replaces every key's file; other commits (a single
+    // setting) leave this one alone. The saves asked for are told from the
+    // game's own by order: the next whole save after asking is the one asked for.
+    const wholeSave = () => { try { return FS.stat('/data/energie3.txt').mtime.getTime(); } catch (e) { return 0; } };
+    let lastWhole = wholeSave(), forcedPending = 0;
+    const commits = [], reals = [], forcedAt = [];
     const persist = window.Module.pfandPersist;
-    window.Module.pfandPersist = () => { commits.push(performance.now()); persist(); };
+    window.Module.pfandPersist = () => {
+      const now = performance.now();
+      commits.push(now);
+      const whole = wholeSave();
+      if (whole !== lastWhole) {
+        lastWhole = whole;
+        if (forcedPending > 0) { --forcedPending; forcedAt.push(now); } else reals.push(now);
+      }
+      persist();
+    };
     const stamps = [];
     const began = performance.now();
-    let asked = 0, nextAsk = began + 3000, forcedDone = false;
-    const realCommits = () => commits.filter((c) => !forcedAt.some((f) => Math.abs(f - c) < 200));
-    const forcedAt = [];
+    let asked = 0, nextAsk = began + 3000;
     const callbacks = [];  // [time, the game's whole frame callback before it]
     const frame = (now) => {
       stamps.push(now);
       // (A build before this figure has no such function.)
       if (window.Module._pfand_last_callback_ms) callbacks.push([now, window.Module._pfand_last_callback_ms()]);
-      if (asked < forced && now >= nextAsk) {
-        forcedAt.push(performance.now());
+      if (asked < forced && now >= nextAsk && forcedPending === 0) {
+        ++forcedPending;
         window.pfand.command('call savesystem.Save');
         ++asked;
         nextAsk = now + 2000;
       }
-      if (asked === forced && !forcedDone) forcedDone = true;
-      const reals = realCommits();
       const last = Math.max(...commits, 0);
-      if (forcedDone && reals.length >= real && performance.now() - last > 1500) {
+      if (forcedAt.length >= forced && reals.length >= real && performance.now() - last > 1500) {
         const windows = (moments) => moments.map((m) => {
           const gaps = [];
           for (let i = 1; i < stamps.length; ++i)
