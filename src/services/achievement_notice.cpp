@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "platform/game_services.h"
+#include "platform/game_services/game_services.h"
 #include "platform/toasts.h"
 #include "services/PlayGamesController.h"
 

@@ -11,7 +11,7 @@
 #include "economy/SecondHand.h"
 #include "items/ClosedBetaEvent.h"
 #include "persistence/save_worker.h"
-#include "platform/game_services.h"
+#include "platform/game_services/game_services.h"
 #include "platform/localized_text.h"
 #include "platform/settings.h"
 #include "platform/toasts.h"

@@ -4,6 +4,10 @@
 // and the server killed in the middle of a request.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "online/online_fixture.h"
 
 namespace online_test {
@@ -13,12 +17,19 @@ namespace {
 const std::string kNewGame =
     "frames 2\nset FirstSteps.Anleitunggesehen true\npress Canvas/Spracheauswählen/Sprache1\nset Canvas/Einstellungen/Spieldienste/Nameeingabe text=\"Jana\"\nframes 1\n";
 
+// The text of a label as `print` shows it.
+std::string textOf(const std::string& output, const std::string& label) {
+    const std::string shown = printed(output, label);
+    const auto open = shown.find("text=\"");
+    if (open == std::string::npos) return {};
+    const auto close = shown.find('"', open + 6);
+    return shown.substr(open + 6, close - open - 6);
+}
+
 std::string linkCodeOf(RunnerProcess& game) {
     const std::string out = game.step("call OnlineAccountScreen.open\ncall OnlineAccountScreen.showLinkCode\nframes 1\n"
                                       "print Canvas/Online/Konto/Code\n");
-    const std::string shown = printed(out, "Canvas/Online/Konto/Code");
-    const auto open = shown.find("text=\"");
-    return open == std::string::npos ? std::string() : shown.substr(open + 6, shown.size() - open - 7);
+    return textOf(out, "Canvas/Online/Konto/Code");
 }
 
 std::string playerOf(RunnerProcess& game) {
@@ -65,7 +76,10 @@ TEST_F(OnlineGame, PostRankUnlockAndTheCloudSaveFollowThePlayerToASecondDevice) 
 
     // The autosave goes to the cloud; the recovery code is shown once.
     out = first->step("set levelmanager.Level 4\nwait 61\nlog\nprint GameServices\ncall OnlineAccountScreen.open\n"
-                      "print Canvas/Online/Status\nprint Canvas/Online/Konto/NurEinmal\n");
+                      "print Canvas/Online/Status\nprint Canvas/Online/Konto/NurEinmal\n"
+                      "print Canvas/Online/Konto/Wiederherstellungscode\n");
+    const std::string recovery = textOf(out, "Canvas/Online/Konto/Wiederherstellungscode");
+    ASSERT_FALSE(recovery.empty()) << out;
     EXPECT_TRUE(contains(out, "game services: cloud save version 1 written")) << out;
     EXPECT_TRUE(contains(printed(out, "GameServices"), "queued=0")) << out;
     EXPECT_EQ(printed(out, "Canvas/Online/Status"), "shown=true active=true text=\"Signed in as Jana (player " + player + ").\"");
@@ -98,6 +112,24 @@ TEST_F(OnlineGame, PostRankUnlockAndTheCloudSaveFollowThePlayerToASecondDevice) 
               "shown=true active=true text=\"This code does not work: it is wrong, already used or expired.\"")
         << out;
     EXPECT_NE(playerOf(*third), player);
+    // As after a reinstall: the recovery code brings the player back, and a new one is shown in its place.
+    out = third->step("call OnlineAccountScreen.open\ntype Canvas/Online/Konto/WiederEingabe " + recovery +
+                      "\npress Canvas/Online/Konto/Zurueckholen\nframes 1\nprint Canvas/Online/Meldung\n"
+                      "print Canvas/Online/Konto/Wiederherstellungscode\nprint Canvas/Cloudstand\n");
+    EXPECT_EQ(printed(out, "Canvas/Online/Meldung"), "shown=true active=true text=\"Welcome back, Jana!\"") << out;
+    const std::string renewed = textOf(out, "Canvas/Online/Konto/Wiederherstellungscode");
+    EXPECT_FALSE(renewed.empty()) << out;
+    EXPECT_NE(renewed, recovery);
+    EXPECT_EQ(printed(out, "Canvas/Cloudstand"), "shown=true active=true") << out;
+    EXPECT_EQ(playerOf(*third), player);
+    EXPECT_EQ(third->finish(), 0) << third->output();
+    // Shown, never kept in the clear: no file of the devices or the server holds either code.
+    for (const auto& file : std::filesystem::recursive_directory_iterator(folder_)) {
+        if (!file.is_regular_file()) continue;
+        std::ifstream in(file.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_FALSE(contains(bytes, recovery) || contains(bytes, renewed)) << file.path();
+    }
     EXPECT_EQ(first->finish(), 0) << first->output();
     EXPECT_EQ(second->finish(), 0) << second->output();
 }
@@ -169,6 +201,9 @@ TEST_F(OnlineGame, WhileTheServerIsDownTheGamePlaysOnAndTheOutboxIsSentLaterOnce
     EXPECT_TRUE(contains(printed(out, "GameServices"), "queued=0")) << out;
     EXPECT_TRUE(contains(out, "success: Back online: everything that was waiting has been sent.")) << out;
     EXPECT_EQ(topPage()["entries"][0]["score"], "2000");
+    // Each unlock once on the server, the one made offline included.
+    const auto unlocked = get("/v1/players/" + playerOf(*game) + "/achievements")["achievements"];
+    EXPECT_EQ(unlocked.size(), 2u) << unlocked;
     EXPECT_EQ(game->finish(), 0) << game->output();
 
     // A start while the server is down: the sign-in scene offers Retry and Play offline.

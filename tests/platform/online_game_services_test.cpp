@@ -275,8 +275,11 @@ TEST(ServicesProtocol, ServerAddresses) {
                           Case{"https://games.example.org:8443/pfand/", true, "https://games.example.org:8443", "/pfand"},
                           Case{"http://127.0.0.1:29001", true, "http://127.0.0.1:29001", ""},
                           Case{"http://localhost:8080", true, "http://localhost:8080", ""},
-                          Case{"http://[::1]:8080", true, "http://::1:8080", ""},
+                          Case{"http://[::1]:8080", true, "http://[::1]:8080", ""},
+                          Case{"https://[2001:db8::5]:8443", true, "https://[2001:db8::5]:8443", ""},
                           Case{"http://games.example.org", false, "", ""},  // a token must not travel in the clear
+                          Case{"http://127.example.org", false, "", ""},     // a name is looked up: it may point anywhere
+                          Case{"http://127.0.0.1.example.org", false, "", ""}, Case{"http://::1", false, "", ""},
                           Case{"ftp://x", false, "", ""}, Case{"https://", false, "", ""},
                           Case{"https://host:0", false, "", ""}, Case{"https://host:99999", false, "", ""},
                           Case{"https://host/a?b", false, "", ""}, Case{"https://ho st", false, "", ""}}) {

@@ -1,6 +1,9 @@
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <string>
 
 #include "platform/game_services/http_transport.h"
 
@@ -13,8 +16,12 @@ bool sameWithoutCase(std::string_view a, std::string_view b) {
            });
 }
 
+// Only addresses that cannot leave the machine: a name such as
+// "127.example.org" is looked up like any other and may point anywhere.
 bool isLoopback(std::string_view host) {
-    return host == "localhost" || host == "::1" || host == "[::1]" || host.starts_with("127.");
+    if (host == "localhost" || host == "[::1]") return true;
+    in_addr v4{};
+    return inet_pton(AF_INET, std::string(host).c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127;
 }
 
 bool hostCharacter(char c) {
@@ -28,7 +35,11 @@ std::optional<std::string> HttpResponse::header(std::string_view name) const {
     return std::nullopt;
 }
 
-std::string ServerAddress::origin() const { return scheme + "://" + host + ":" + std::to_string(port); }
+std::string ServerAddress::origin() const {
+    // An IPv6 address goes in brackets, or its colons would read as the port's.
+    const bool v6 = host.find(':') != std::string::npos;
+    return scheme + "://" + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
 
 ParsedAddress parseServerAddress(std::string_view url) {
     ParsedAddress parsed;
