@@ -41,6 +41,8 @@ public:
     void keepThisGame();
 
     void cloudSaveConflict(const std::string& mine, const platform::CloudSave& theirs) override;
+    // A game started without the server asks once it is signed in, as a start would.
+    void cloudSaveReachable() override { check(); }
 
 private:
     void continueFrom(const persistence::SaveBundle& bundle, std::int64_t version);

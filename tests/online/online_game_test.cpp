@@ -163,10 +163,15 @@ TEST_F(OnlineGame, WhenTwoDevicesSavedInBetweenTheSaveWithTheMostProgressIsKept)
     EXPECT_EQ(printed(out, "levelmanager.Level"), "9");
     EXPECT_EQ(second->finish(), 0) << second->output();
 
-    // The first device's next start offers the newer save.
+    // The first device's next start, without the server, is played offline; once
+    // the server is back the game signs in and offers the newer save, as a start would.
     EXPECT_EQ(first->finish(), 0) << first->output();
+    stopServer();
     first = device("first");
-    out = first->step("frames 2\nprint Canvas/Cloudstand\nprint Canvas/Cloudstand/Cloud/Level\nprint Canvas/Cloudstand/Hier/Level\n"
+    out = first->step("frames 2\npress Canvas/Weiter/Offline\nframes 2\nprint Canvas/Cloudstand\n");
+    EXPECT_EQ(printed(out, "Canvas/Cloudstand"), "shown=false active=false") << out;
+    startServer();
+    out = first->step("wait 61\nprint Canvas/Cloudstand\nprint Canvas/Cloudstand/Cloud/Level\nprint Canvas/Cloudstand/Hier/Level\n"
                       "press Canvas/Cloudstand/Behalten\nframes 1\nlog\nprint GameServices\n");
     EXPECT_EQ(printed(out, "Canvas/Cloudstand"), "shown=true active=true") << out;
     EXPECT_EQ(printed(out, "Canvas/Cloudstand/Cloud/Level"), "shown=true active=true text=\"9\"");

@@ -238,6 +238,23 @@ TEST_F(OnlineProvider, APostTheServerRefusesForGoodIsDropped) {
     EXPECT_EQ(provider().queued(), 0u);
 }
 
+TEST_F(OnlineProvider, AGameStartedWithoutTheServerSignsInWhenThePlayerAsksForACode) {
+    provider();
+    EXPECT_FALSE(signIn()) << "no server at the start";
+    advance(2);  // past the first wait
+    answerSignIn();
+    transport->then(answer(201, {{"link_code", "ABCD-2345"}, {"expires_at", 1900000000}}));
+    std::optional<platform::AccountAnswer> got;
+    provider().makeLinkCode([&](platform::AccountAnswer a) { got = std::move(a); });
+    advance(0.1);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->outcome, platform::AccountOutcome::done);
+    EXPECT_EQ(got->code, "ABCD-2345");
+    EXPECT_EQ(paths(), (std::vector<std::string>{"POST /v1/session/challenge", "POST /v1/session/challenge", "POST /v1/session",
+                                                 "POST /v1/me/link-code"}));
+    EXPECT_TRUE(provider().signedIn());
+}
+
 TEST(OnlineStore, ANewerScoreReplacesAnUnsentOneButNotAHigherOneOrOneThatMayHaveArrived) {
     TempDataFolder folder;
     platform::OnlineStore store(folder.path() / "online.sqlite");

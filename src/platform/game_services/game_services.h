@@ -113,6 +113,9 @@ public:
     virtual ~CloudSaveHandler() = default;
     // mine was not stored: theirs is the cloud's newest. Main thread.
     virtual void cloudSaveConflict(const std::string& mine, const CloudSave& theirs) = 0;
+    // A read of the cloud save found the server unreachable, and now it is
+    // signed in: the game may ask again (a read is never sent again by itself).
+    virtual void cloudSaveReachable() {}
 };
 
 // The view of a whole ranked board (best first, ranks set): its top lines, and

@@ -324,6 +324,12 @@ void OnlineGameServices::finishSignIn(const SignInOutcome& result) {
     }
     auto waiters = std::exchange(signInWaiters_, {});
     for (auto& w : waiters) w(state_ == State::signedIn);
+    if (state_ == State::signedIn && cloudReadMissed_ && handler_) {
+        // Before the outbox: its cloud save would meet a newer one of another
+        // device as a conflict, where the game would rather ask the player.
+        cloudReadMissed_ = false;
+        handler_->cloudSaveReachable();
+    }
     if (state_ == State::signedIn) drain();
     else if (store_.count() > 0) scheduleRetry();
 }
@@ -671,8 +677,9 @@ void OnlineGameServices::showLeaderboard(const std::string& leaderboardId, Leade
             json kept{{"entries", entriesJson(page->entries)}, {"around", entriesJson(nearby)}, {"players", page->players}};
             store_.keepPage(leaderboardId, std::string(periodName(period)), kept.dump(), wallClock().now());
             showKeptPage(leaderboardId, period, false);
-            // The server answers again: what waits in the outbox can go.
-            if (state_ == State::signedOut && store_.count() > 0) beginSignIn(nullptr);
+            // The server answers again: sign in, so that what waits in the outbox
+            // goes and the next page has the player's own lines.
+            if (state_ == State::signedOut) beginSignIn(nullptr);
         });
     });
 }
@@ -702,6 +709,15 @@ AccountState OnlineGameServices::account() const {
 }
 
 void OnlineGameServices::makeLinkCode(std::function<void(AccountAnswer)> done) {
+    if (state_ != State::signedIn && !waiting()) {
+        // The player asks: a game that started without the server signs in first.
+        beginSignIn([this, alive = std::weak_ptr<int>(alive_), done = std::move(done)](bool signedInNow) {
+            if (alive.expired()) return;
+            if (signedInNow) makeLinkCode(done);
+            else if (done) done({AccountOutcome::offline, {}, 0});
+        });
+        return;
+    }
     if (state_ != State::signedIn || waiting()) {
         post([done = std::move(done)] {
             if (done) done({AccountOutcome::offline, {}, 0});
@@ -721,6 +737,15 @@ void OnlineGameServices::makeLinkCode(std::function<void(AccountAnswer)> done) {
 }
 
 void OnlineGameServices::makeRecoveryCode(std::function<void(AccountAnswer)> done) {
+    if (state_ != State::signedIn && !waiting()) {
+        // The player asks: a game that started without the server signs in first.
+        beginSignIn([this, alive = std::weak_ptr<int>(alive_), done = std::move(done)](bool signedInNow) {
+            if (alive.expired()) return;
+            if (signedInNow) makeRecoveryCode(done);
+            else if (done) done({AccountOutcome::offline, {}, 0});
+        });
+        return;
+    }
     if (state_ != State::signedIn || waiting()) {
         post([done = std::move(done)] {
             if (done) done({AccountOutcome::offline, {}, 0});
@@ -832,9 +857,11 @@ void OnlineGameServices::storeCloudSave(std::string bundle, std::int64_t replace
 void OnlineGameServices::loadCloudSave(std::function<void(CloudOutcome, std::optional<CloudSave>)> done) {
     if (!done) return;
     if (state_ != State::signedIn || waiting()) {
+        cloudReadMissed_ = true;
         post([done] { done(CloudOutcome::offline, std::nullopt); });
         return;
     }
+    cloudReadMissed_ = false;
     worker_->submit([request = protocol::getSave(token_), alive = std::weak_ptr<int>(alive_), this, done](HttpTransport& transport) {
         auto response = std::make_shared<HttpResponse>(transport.send(request));
         return std::function<void()>([alive, this, response, done] {
@@ -843,6 +870,7 @@ void OnlineGameServices::loadCloudSave(std::function<void(CloudOutcome, std::opt
             auto save = protocol::cloudSaveOf(*response);
             if (!save) {
                 log::warning("game services: the cloud save not read from " + serverName() + ": " + protocol::describe(*response));
+                if (protocol::verdictOf(*response) == protocol::Verdict::retry) cloudReadMissed_ = true;
                 return done(CloudOutcome::offline, std::nullopt);
             }
             save->known = save->version == cloudVersion_ || sentByThisDevice(save->bundle);

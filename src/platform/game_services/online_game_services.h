@@ -142,6 +142,7 @@ private:
     std::int64_t cloudVersion_ = 0;
     std::vector<std::uint64_t> sentSaves_;  // fingerprints of the last cloud saves sent
     CloudSaveHandler* handler_ = nullptr;
+    bool cloudReadMissed_ = false;  // a cloud save read found no server: told to the handler at the next sign-in
     std::optional<std::pair<std::string, CloudSave>> pendingConflict_;
 };
 
