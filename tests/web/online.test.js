@@ -57,8 +57,9 @@ test('a score posted in the browser stands on the server', async () => {
     page.on('response', (response) => { if (response.status() >= 400) refused.push(response.status() + ' ' + response.url()); });
     await support.openGame(chrome.context, site.url, '?nosw', page);
 
-    // The sign-in scene signs in on its own; the game starts once it has.
-    await page.waitForFunction(() => window.pfand.command('print GameServices').includes('signed_in=true'), null,
+    // The sign-in scene signs in on its own; the game scene follows it a few frames later.
+    await page.waitForFunction(() => window.pfand.command('print GameServices').includes('signed_in=true') &&
+                                     !window.pfand.command('print Stats.Geld').includes('error: '), null,
                                { timeout: 60000 });
     for (const line of ['set FirstSteps.Anleitunggesehen true', 'press Canvas/Spracheauswählen/Sprache1',
                         'set Stats.Geld 4321', 'call UIController.OnButtonPostToleaderboard'])
