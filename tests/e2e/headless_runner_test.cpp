@@ -135,7 +135,7 @@ set Canvas/Essen/Apfel money=1
 )");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output,
-              "Canvas/Cloudstand/Cloud/Bargeld = shown=true active=false text=\"1,234,567 €\"\n"
+              "Canvas/Cloudstand/Cloud/Bargeld = shown=true active=false text=\"1,234,567\u00a0€\"\n"  // the money pattern holds a no-break space
               "Canvas/Cloudstand/Cloud/Level = shown=true active=false text=\"14,000\"\n"
               "Canvas/Cloudstand/Cloud/Datum = shown=true active=false text=\"24 Dec 2026\"\n"
               "Canvas/Rangliste/Aelter = shown=false active=false text=\"3 players\"\n"
