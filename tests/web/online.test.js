@@ -61,8 +61,8 @@ test('a score posted in the browser stands on the server', async () => {
     await page.waitForFunction(() => window.pfand.command('print GameServices').includes('signed_in=true') &&
                                      !window.pfand.command('print Stats.Geld').includes('error: '), null,
                                { timeout: 60000 });
-    for (const line of ['set FirstSteps.Anleitunggesehen true', 'press Canvas/Spracheauswählen/Sprache1',
-                        'set Stats.Geld 4321', 'call UIController.OnButtonPostToleaderboard'])
+    // No first-steps guide or language choice needed: the post goes out from the game scene as it starts.
+    for (const line of ['set Stats.Geld 4321', 'call UIController.OnButtonPostToleaderboard'])
       await support.command(page, line);
 
     let entries = [];
