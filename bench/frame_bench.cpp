@@ -91,12 +91,15 @@ Figures runGame(int frames, Scene shown) {
     platform::setDataDir(folder);
     game::Session session(assetsDir, game::ClockKind::virtual_);
     if (session.start()) return figures;
-    // Into the game scene, and past a new game's language question, so the
-    // frames measured are the main screen's.
+    // Into the game scene, past a new game's language question and its first
+    // steps, so the frames measured are the main screen's (or the work
+    // screen's). A step the game refuses ends the run: its figures would be
+    // of another screen.
     headless::ScriptRunner runner(session, std::cerr);
-    runner.execute("frames 2");
-    runner.execute("press Canvas/Spracheauswählen/Sprache0");
-    if (shown == Scene::notices) runner.execute("press Canvas/Main/Menu/ZuJobs");
+    for (const char* step : {"frames 2", "press Canvas/Spracheauswählen/Sprache0", "frames 1", "press Canvas/Anleitung/Ueberspringen",
+                             "frames 1"})
+        if (!runner.execute(step)) return figures;
+    if (shown == Scene::notices && !runner.execute("press Canvas/Main/Menu/ZuJobs")) return figures;
     desktop::WindowLook look;
     if (look.theme.loadFile(assetsDir / "theme.json")) return figures;
     look.glyphs = desktop::glyphRanges(session.languages());
@@ -116,7 +119,7 @@ Figures runGame(int frames, Scene shown) {
             if (i % 15 == 0) {
                 runner.execute("set Stats.MomentanesHunger 100");
                 runner.execute("set Stats.MomentaneEnergy 100");
-                runner.execute("press Canvas/Jobs/Flaschensammler");
+                if (!runner.execute("press Canvas/Jobs/Flaschensammler")) return figures;
             }
             if (i % 60 == 0) platform::toast(platform::ToastKind::success, "toast.level_up", {std::int64_t{i}}, "bar_level");
         }
