@@ -1,5 +1,7 @@
 // pfand-services: the game's game-services server. See server/API.md for the
 // protocol and `pfand-services --help` for the options.
+#include <sqlite3.h>
+
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -60,6 +62,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::signal(SIGPIPE, SIG_IGN);
+    // Each SQLite connection is used by one thread at a time (the writer, or a
+    // reader it was lent to), so SQLite's own locks around every call are not
+    // needed, nor its count of memory in use.
+    sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 
     std::unique_ptr<pfs::Store> store;
     try {

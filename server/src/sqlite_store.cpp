@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <tuple>
 
 #include "platform/sqlite_database.h"
 
@@ -68,8 +69,8 @@ CREATE TABLE IF NOT EXISTS score_state(player INTEGER, board TEXT, last INTEGER 
 CREATE TABLE IF NOT EXISTS board_rows(board TEXT, period TEXT, player INTEGER, score INTEGER NOT NULL,
     rank_key INTEGER NOT NULL, posted_at INTEGER NOT NULL, PRIMARY KEY(board, period, player)) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS board_rank ON board_rows(board, period, rank_key DESC, player);
-CREATE TABLE IF NOT EXISTS board_buckets(board TEXT, period TEXT, bucket INTEGER, n INTEGER NOT NULL,
-    PRIMARY KEY(board, period, bucket)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS board_counts(board TEXT, period TEXT, level INTEGER, bucket INTEGER, n INTEGER NOT NULL,
+    PRIMARY KEY(board, period, level, bucket)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS board_periods(board TEXT, period TEXT, ends_at INTEGER NOT NULL,
     PRIMARY KEY(board, period)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS idempotency(player INTEGER, key TEXT, request_hash TEXT NOT NULL,
@@ -91,16 +92,35 @@ std::int64_t unixNow() {
         .count();
 }
 
-std::unique_ptr<Connection> openConnection(const std::filesystem::path& file, bool writer) {
+enum class Role { writer, reader, checkpointer };
+
+// The writer checkpoints the log itself only past this many pages (about 256
+// MiB): a safety net for when the checkpointer cannot finish, because a
+// passive checkpoint never waits for a reader or the writer.
+constexpr int kWriterCheckpointPages = 65536;
+
+std::unique_ptr<Connection> openConnection(const std::filesystem::path& file, Role role) {
     auto c = std::make_unique<Connection>();
     if (auto error = c->db.open(file)) throw StoreUnavailable("sqlite: cannot open " + file.string() + ": " + error->message);
     c->exec("PRAGMA busy_timeout=10000");
-    if (writer) {
+    // Reads through a shared mapping of the file instead of a copy per
+    // connection (SQLite maps read-only: writes still go through its journal).
+    c->exec("PRAGMA mmap_size=1073741824");
+    if (role == Role::writer) {
         c->exec("PRAGMA journal_mode=WAL");
         c->exec("PRAGMA synchronous=FULL");
+        c->exec(("PRAGMA wal_autocheckpoint=" + std::to_string(kWriterCheckpointPages)).c_str());
+        // Once checkpointed, a log grown under a burst is cut back to this.
+        c->exec("PRAGMA journal_size_limit=67108864");
+        c->exec("PRAGMA cache_size=-65536");
+        // Each request runs in a savepoint: its undo pages stay in memory
+        // instead of going through a temporary file on every write.
+        c->exec("PRAGMA temp_store=MEMORY");
         c->exec(kSchema);
-    } else {
+    } else if (role == Role::reader) {
         c->exec("PRAGMA query_only=1");
+    } else {
+        c->exec("PRAGMA synchronous=FULL");
     }
     return c;
 }
@@ -117,47 +137,91 @@ BoardRow readRow(Statement& s, int first) {
 
 // A rank counts the players above: counting index entries one by one costs
 // as many steps as there are players above, so rows are also counted per
-// bucket of scores (the top bit and the four below it: at most 960 buckets,
-// in score order). A rank is then the buckets above plus the rows above within
-// its own bucket.
-std::int64_t bucketOf(std::int64_t key) {
-    if (key < 16) return std::max<std::int64_t>(key, 0);
+// bucket of scores, at three levels of fineness. A level's bucket is named by
+// the score's top bit and the next 4, 10 or 16 bits (scores below 2^4, 2^10,
+// 2^16 are buckets of their own), so the names run in score order and each
+// bucket holds 64 of the next level's. A rank is then the coarse buckets above
+// (at most 960), the finer buckets above within its coarser one (at most 64
+// each), and the rows above within its finest bucket: a few steps whatever the
+// number of players and however closely their scores crowd together.
+constexpr int kLevelBits[] = {4, 10, 16};
+constexpr int kLevels = 3;
+
+std::int64_t bucketAt(int level, std::int64_t key) {
+    const int bits = kLevelBits[level];
+    if (key < (std::int64_t{1} << bits)) return std::max<std::int64_t>(key, 0);
     const int top = 63 - std::countl_zero(static_cast<std::uint64_t>(key));
-    return 16 + static_cast<std::int64_t>(top - 4) * 16 + ((key >> (top - 4)) & 15);
+    return (static_cast<std::int64_t>(top - bits + 1) << bits) | ((key >> (top - bits)) & ((std::int64_t{1} << bits) - 1));
 }
 
-// The largest key in the bucket of key.
-std::int64_t bucketTop(std::int64_t key) {
-    if (key < 16) return key;
+// The largest key in the level's bucket of key.
+std::int64_t bucketTopAt(int level, std::int64_t key) {
+    const int bits = kLevelBits[level];
+    if (key < (std::int64_t{1} << bits)) return key;
     const int top = 63 - std::countl_zero(static_cast<std::uint64_t>(key));
-    const std::int64_t low = (std::int64_t{1} << (top - 4)) - 1;
-    return key | low;
+    return key | ((std::int64_t{1} << (top - bits)) - 1);
 }
 
-void countIn(Connection& c, const std::string& board, const std::string& period, std::int64_t key, int delta) {
-    auto& s = c.st(
-        "INSERT INTO board_buckets(board, period, bucket, n) VALUES(?1, ?2, ?3, ?4) "
-        "ON CONFLICT DO UPDATE SET n=n+excluded.n");
-    s.bind(1, board).bind(2, period).bind(3, bucketOf(key)).bind(4, delta);
+// Counts a new row at key, or (with from) a row moved up from `from`: one
+// statement for all levels.
+void countIn(Connection& c, const std::string& board, const std::string& period, std::int64_t key,
+             std::optional<std::int64_t> from) {
+    auto& s = from ? c.st("INSERT INTO board_counts(board, period, level, bucket, n) VALUES"
+                          "(?1, ?2, 0, ?3, 1), (?1, ?2, 1, ?4, 1), (?1, ?2, 2, ?5, 1), "
+                          "(?1, ?2, 0, ?6, -1), (?1, ?2, 1, ?7, -1), (?1, ?2, 2, ?8, -1) "
+                          "ON CONFLICT DO UPDATE SET n=n+excluded.n")
+                   : c.st("INSERT INTO board_counts(board, period, level, bucket, n) VALUES"
+                          "(?1, ?2, 0, ?3, 1), (?1, ?2, 1, ?4, 1), (?1, ?2, 2, ?5, 1) "
+                          "ON CONFLICT DO UPDATE SET n=n+excluded.n");
+    s.bind(1, board).bind(2, period);
+    for (int level = 0; level < kLevels; ++level) {
+        s.bind(3 + level, bucketAt(level, key));
+        if (from) s.bind(6 + level, bucketAt(level, *from));
+    }
     run(s);
 }
 
 std::int64_t countAbove(Connection& c, const std::string& board, const std::string& period, std::int64_t key) {
-    auto& buckets = c.st("SELECT COALESCE(SUM(n), 0) FROM board_buckets WHERE board=?1 AND period=?2 AND bucket>?3");
-    buckets.bind(1, board).bind(2, period).bind(3, bucketOf(key));
-    next(buckets);
-    std::int64_t n = buckets.integer(0);
-    run(buckets);
-    auto& rows = c.st("SELECT COUNT(*) FROM board_rows WHERE board=?1 AND period=?2 AND rank_key>?3 AND rank_key<=?4");
-    rows.bind(1, board).bind(2, period).bind(3, key).bind(4, bucketTop(key));
-    next(rows);
-    n += rows.integer(0);
-    run(rows);
+    auto& s = c.st(
+        "SELECT (SELECT COALESCE(SUM(n), 0) FROM board_counts WHERE board=?1 AND period=?2 AND level=0 AND bucket>?3)"
+        " + (SELECT COALESCE(SUM(n), 0) FROM board_counts WHERE board=?1 AND period=?2 AND level=1 AND bucket>?4 AND bucket<=?5)"
+        " + (SELECT COALESCE(SUM(n), 0) FROM board_counts WHERE board=?1 AND period=?2 AND level=2 AND bucket>?6 AND bucket<=?7)"
+        " + (SELECT COUNT(*) FROM board_rows WHERE board=?1 AND period=?2 AND rank_key>?8 AND rank_key<=?9)");
+    s.bind(1, board).bind(2, period).bind(3, bucketAt(0, key));
+    for (int level = 1; level < kLevels; ++level)
+        s.bind(2 + 2 * level, bucketAt(level, key)).bind(3 + 2 * level, bucketAt(level, bucketTopAt(level - 1, key)));
+    s.bind(8, key).bind(9, bucketTopAt(kLevels - 1, key));
+    next(s);
+    const std::int64_t n = s.integer(0);
+    run(s);
     return n;
 }
 
+// A file made before the three levels (its counts were one level, in
+// board_buckets): count its rows once.
+void countLevels(Connection& c) {
+    auto& old = c.st("SELECT EXISTS(SELECT 1 FROM sqlite_schema WHERE name='board_buckets')");
+    next(old);
+    const bool before = old.integer(0) != 0;
+    run(old);
+    if (!before) return;
+    c.exec("BEGIN IMMEDIATE");
+    try {
+        c.exec("DELETE FROM board_counts");
+        auto& rows = c.st("SELECT board, period, rank_key FROM board_rows");
+        std::vector<std::tuple<std::string, std::string, std::int64_t>> all;
+        while (next(rows)) all.emplace_back(rows.text(0), rows.text(1), rows.integer(2));
+        for (const auto& [board, period, key] : all) countIn(c, board, period, key, std::nullopt);
+        c.exec("DROP TABLE board_buckets");
+        c.exec("COMMIT");
+    } catch (...) {
+        (void)c.db.execute("ROLLBACK");
+        throw;
+    }
+}
+
 std::int64_t playersIn(Connection& c, const std::string& board, const std::string& period) {
-    auto& s = c.st("SELECT COALESCE(SUM(n), 0) FROM board_buckets WHERE board=?1 AND period=?2");
+    auto& s = c.st("SELECT COALESCE(SUM(n), 0) FROM board_counts WHERE board=?1 AND period=?2 AND level=0");
     s.bind(1, board).bind(2, period);
     next(s);
     const std::int64_t n = s.integer(0);
@@ -196,9 +260,12 @@ SqliteStore::SqliteStore(Options options) : options_(std::move(options)) {
         std::error_code ignored;
         std::filesystem::create_directories(options_.file.parent_path(), ignored);
     }
-    writer_ = openConnection(options_.file, true);
-    for (int i = 0; i < std::max(1, options_.readers); ++i) readers_.push_back(openConnection(options_.file, false));
+    writer_ = openConnection(options_.file, Role::writer);
+    countLevels(*writer_);
+    for (int i = 0; i < std::max(1, options_.readers); ++i) readers_.push_back(openConnection(options_.file, Role::reader));
+    checkpointer_ = openConnection(options_.file, Role::checkpointer);
     writerThread_ = std::thread([this] { writerLoop(); });
+    checkpointThread_ = std::thread([this] { checkpointLoop(); });
 }
 
 SqliteStore::~SqliteStore() {
@@ -207,16 +274,20 @@ SqliteStore::~SqliteStore() {
         stopping_ = true;
     }
     jobsReady_.notify_all();
+    checkpointWake_.notify_all();
     writerThread_.join();
+    checkpointThread_.join();
 }
 
 void SqliteStore::write(const std::function<void(Connection&)>& f) {
-    Job job{f, nullptr, false};
-    std::unique_lock lock(jobsMutex_);
-    if (stopping_) throw StoreUnavailable("sqlite: store is closing");
-    jobs_.push_back(&job);
+    Job job(f);
+    {
+        std::lock_guard lock(jobsMutex_);
+        if (stopping_) throw StoreUnavailable("sqlite: store is closing");
+        jobs_.push_back(&job);
+    }
     jobsReady_.notify_one();
-    jobsDone_.wait(lock, [&] { return job.done; });
+    job.committed.acquire();
     if (job.error) std::rethrow_exception(job.error);
 }
 
@@ -234,33 +305,44 @@ void SqliteStore::writerLoop() {
         }
         std::exception_ptr batchError;
         try {
-            writer_->exec("BEGIN IMMEDIATE");
+            run(writer_->st("BEGIN IMMEDIATE"));
             for (Job* job : batch) {
-                writer_->exec("SAVEPOINT job");
+                run(writer_->st("SAVEPOINT job"));
                 try {
                     job->run(*writer_);
-                    writer_->exec("RELEASE job");
+                    run(writer_->st("RELEASE job"));
                 } catch (...) {
                     job->error = std::current_exception();
-                    writer_->exec("ROLLBACK TO job");
-                    writer_->exec("RELEASE job");
+                    run(writer_->st("ROLLBACK TO job"));
+                    run(writer_->st("RELEASE job"));
                 }
             }
             housekeeping(*writer_);
-            writer_->exec("COMMIT");
+            run(writer_->st("COMMIT"));
         } catch (...) {
             batchError = std::current_exception();
             (void)writer_->db.execute("ROLLBACK");
         }
-        {
-            std::lock_guard lock(jobsMutex_);
-            for (Job* job : batch) {
-                if (batchError) job->error = batchError;
-                job->done = true;
-            }
+        // A job's thread may return (and its Job go) as soon as it is released.
+        for (Job* job : batch) {
+            if (batchError) job->error = batchError;
+            job->committed.release();
         }
-        jobsDone_.notify_all();
         batch.clear();
+    }
+}
+
+// A passive checkpoint every quarter second copies what the log holds into
+// the file without blocking the writer or the readers; what a reader still
+// needs stays in the log for the next one.
+void SqliteStore::checkpointLoop() {
+    std::unique_lock lock(jobsMutex_);
+    while (!stopping_) {
+        checkpointWake_.wait_for(lock, std::chrono::milliseconds(250));
+        if (stopping_) break;
+        lock.unlock();
+        (void)checkpointer_->db.execute("PRAGMA wal_checkpoint(PASSIVE)");
+        lock.lock();
     }
 }
 
@@ -288,7 +370,7 @@ void SqliteStore::housekeeping(Connection& c) {
     }
     for (const auto& [board, period] : over) {
         for (const char* sql : {"DELETE FROM board_rows WHERE board=?1 AND period=?2",
-                                "DELETE FROM board_buckets WHERE board=?1 AND period=?2"}) {
+                                "DELETE FROM board_counts WHERE board=?1 AND period=?2"}) {
             auto& rows = c.st(sql);
             rows.bind(1, board).bind(2, period);
             run(rows);
@@ -504,65 +586,60 @@ PostOutcome SqliteStore::postScore(const PostRequest& post) {
         std::int64_t last = 0, lastAt = 0;
         auto& state = c.st("SELECT last, last_at FROM score_state WHERE player=?1 AND board=?2");
         state.bind(1, post.player).bind(2, post.board);
-        if (next(state)) {
+        const bool posted = next(state);
+        if (posted) {
             last = state.integer(0);
             lastAt = state.integer(1);
             run(state);
-        } else {
-            auto& created = c.st("SELECT created_at FROM players WHERE id=?1");
-            created.bind(1, post.player);
-            if (next(created)) lastAt = created.integer(0);
-            run(created);
+        }
+        auto& profile = c.st("SELECT created_at, flagged FROM players WHERE id=?1");
+        profile.bind(1, post.player);
+        bool flaggedBefore = false;
+        if (next(profile)) {
+            if (!posted) lastAt = profile.integer(0);
+            flaggedBefore = profile.integer(1) != 0;
+            run(profile);
         }
         PostResult& r = outcome.result;
         const std::int64_t bound = post.bound(last, lastAt);
         r.clamped = post.score > bound;
         r.accepted = r.clamped ? bound : post.score;
+        r.flagged = r.clamped || flaggedBefore;
 
         auto& upsert = c.st(
             "INSERT INTO score_state(player, board, last, last_at, posts) VALUES(?1, ?2, ?3, ?4, 1) "
-            "ON CONFLICT DO UPDATE SET last=excluded.last, last_at=excluded.last_at, posts=posts+1");
+            "ON CONFLICT DO UPDATE SET last=excluded.last, last_at=excluded.last_at, posts=posts+1 RETURNING posts");
         upsert.bind(1, post.player).bind(2, post.board).bind(3, r.accepted).bind(4, post.now);
+        next(upsert);
+        r.posts = upsert.integer(0);
         run(upsert);
-        if (r.clamped) {
+        if (r.clamped && !flaggedBefore) {
             auto& flag = c.st("UPDATE players SET flagged=1 WHERE id=?1");
             flag.bind(1, post.player);
             run(flag);
         }
-        auto& posts = c.st("SELECT posts FROM score_state WHERE player=?1 AND board=?2");
-        posts.bind(1, post.player).bind(2, post.board);
-        next(posts);
-        r.posts = posts.integer(0);
-        run(posts);
-        auto& flagged = c.st("SELECT flagged FROM players WHERE id=?1");
-        flagged.bind(1, post.player);
-        r.flagged = next(flagged) && flagged.integer(0) != 0;
-        run(flagged);
 
         for (std::size_t i = 0; i < post.spans.size(); ++i) {
             const PeriodSpan& span = post.spans[i];
-            auto& before = c.st("SELECT rank_key FROM board_rows WHERE board=?1 AND period=?2 AND player=?3");
+            auto& before = c.st("SELECT score FROM board_rows WHERE board=?1 AND period=?2 AND player=?3");
             before.bind(1, post.board).bind(2, span.id).bind(3, post.player);
-            const std::optional<std::int64_t> oldKey = next(before) ? std::optional(before.integer(0)) : std::nullopt;
+            const std::optional<std::int64_t> old = next(before) ? std::optional(before.integer(0)) : std::nullopt;
             run(before);
-            auto& raise = c.st(
-                "INSERT INTO board_rows(board, period, player, score, rank_key, posted_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
-                "ON CONFLICT DO UPDATE SET score=excluded.score, rank_key=excluded.rank_key, posted_at=excluded.posted_at "
-                "WHERE excluded.score>board_rows.score");
-            raise.bind(1, post.board).bind(2, span.id).bind(3, post.player).bind(4, r.accepted)
-                .bind(5, rankKey(r.accepted)).bind(6, post.now);
-            run(raise);
-            auto& best = c.st("SELECT score FROM board_rows WHERE board=?1 AND period=?2 AND player=?3");
-            best.bind(1, post.board).bind(2, span.id).bind(3, post.player);
-            next(best);
-            r.best[i] = best.integer(0);
-            run(best);
-            if (!oldKey || rankKey(r.best[i]) != *oldKey) {
-                if (oldKey) countIn(c, post.board, span.id, *oldKey, -1);
-                countIn(c, post.board, span.id, rankKey(r.best[i]), +1);
+            r.best[i] = old ? std::max(*old, r.accepted) : r.accepted;
+            if (!old || r.accepted > *old) {
+                auto& raise = c.st(
+                    "INSERT INTO board_rows(board, period, player, score, rank_key, posted_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
+                    "ON CONFLICT DO UPDATE SET score=excluded.score, rank_key=excluded.rank_key, posted_at=excluded.posted_at");
+                raise.bind(1, post.board).bind(2, span.id).bind(3, post.player).bind(4, r.accepted)
+                    .bind(5, rankKey(r.accepted)).bind(6, post.now);
+                run(raise);
+                if (!old || rankKey(r.accepted) != rankKey(*old))
+                    countIn(c, post.board, span.id, rankKey(r.accepted),
+                            old ? std::optional(rankKey(*old)) : std::nullopt);
             }
             r.rank[i] = 1 + countAbove(c, post.board, span.id, rankKey(r.best[i]));
-            if (span.ends > 0) {
+            // A period's first row names it for the clean-up once it is over.
+            if (!old && span.ends > 0) {
                 auto& period = c.st("INSERT OR IGNORE INTO board_periods(board, period, ends_at) VALUES(?1, ?2, ?3)");
                 period.bind(1, post.board).bind(2, span.id).bind(3, span.ends);
                 run(period);

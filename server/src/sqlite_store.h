@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <semaphore>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -32,7 +33,8 @@ public:
     struct Options {
         std::filesystem::path file;
         int readers = 8;
-        int maxBatch = 512;
+        // A batch takes what waits, up to this; one sync then serves them all.
+        int maxBatch = 8192;
     };
     // Throws StoreUnavailable when the file cannot be opened or set up.
     explicit SqliteStore(Options options);
@@ -77,9 +79,12 @@ public:
 
 private:
     struct Job {
-        std::function<void(Connection&)> run;
+        explicit Job(const std::function<void(Connection&)>& f) : run(f) {}
+        const std::function<void(Connection&)>& run;
         std::exception_ptr error;
-        bool done = false;
+        // Released by the writer once the job's batch is committed: it wakes
+        // this job's thread alone, not every thread waiting for a later batch.
+        std::binary_semaphore committed{0};
     };
 
     // Runs f in the writer's next transaction and returns once it is committed (synced).
@@ -87,15 +92,20 @@ private:
     void read(const std::function<void(Connection&)>& f);
     void writerLoop();
     void housekeeping(Connection& c);
+    void checkpointLoop();
 
     Options options_;
     std::unique_ptr<Connection> writer_;
     std::mutex jobsMutex_;
     std::condition_variable jobsReady_;
-    std::condition_variable jobsDone_;
     std::deque<Job*> jobs_;
     bool stopping_ = false;
     std::thread writerThread_;
+    // Copies the log into the database file beside the writer, so that batches
+    // do not wait for it (each commit syncs the log itself either way).
+    std::unique_ptr<Connection> checkpointer_;
+    std::condition_variable checkpointWake_;
+    std::thread checkpointThread_;
     std::int64_t lastHousekeeping_ = 0;
 
     std::mutex readersMutex_;

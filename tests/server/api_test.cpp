@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/sqlite_database.h"
 #include "score_bound.h"
 #include "server/store_fixture.h"
 
@@ -119,7 +120,9 @@ TEST_P(Api, PostsOnlyRaiseTheBestAndTheBoardsRankByIt) {
 
 TEST_P(Api, RanksCountEveryHigherScoreAcrossScoreRanges) {
     // Scores on both sides of the places where a store's counting may change its step.
-    const std::vector<std::int64_t> scores{0, 1, 15, 16, 17, 31, 32, 33, 1023, 1024, 1024, 1025, 15999999, 16000000};
+    const std::vector<std::int64_t> scores{0,     1,     15,    16,     17,     31,     32,      33,      1023,    1024,
+                                           1024,  1025,  65535, 65536,  65537,  131072, 131073,  131074,  15999999,
+                                           16000000};
     std::vector<Device> players(scores.size());
     for (std::size_t i = 0; i < scores.size(); ++i) {
         ASSERT_EQ(signIn(*client_, players[i]).status, 201);
@@ -134,6 +137,30 @@ TEST_P(Api, RanksCountEveryHigherScoreAcrossScoreRanges) {
     EXPECT_EQ(top.body["players"], static_cast<int>(scores.size()));
     EXPECT_EQ(top.body["entries"].back()["score"], "0");
     EXPECT_EQ(top.body["entries"].back()["rank"], static_cast<int>(scores.size()));
+}
+
+TEST_P(Api, AFileWithTheEarlierOneLevelCountsIsRecountedWhenOpened) {
+    if (GetParam() != "sqlite") GTEST_SKIP() << "the SQLite file's own layout";
+    const std::vector<std::string> scores{"100", "5000000", "5000001"};
+    std::vector<Device> players(scores.size());
+    for (std::size_t i = 0; i < scores.size(); ++i) {
+        ASSERT_EQ(signIn(*client_, players[i]).status, 201);
+        ASSERT_EQ(postScore(*client_, players[i], kBoard, scores[i], "recount-key-" + std::to_string(i)).status, 200);
+    }
+    client_.reset();
+    services_.reset();
+    {
+        platform::sqlite::Database db;
+        ASSERT_FALSE(db.open(folder_ / "services.sqlite"));
+        ASSERT_FALSE(db.execute("CREATE TABLE board_buckets(board TEXT, period TEXT, bucket INTEGER, n INTEGER NOT NULL, "
+                                "PRIMARY KEY(board, period, bucket)) WITHOUT ROWID; DELETE FROM board_counts"));
+    }
+    start();
+    for (std::size_t i = 0; i < scores.size(); ++i) {
+        Answer mine = sendAs(*client_, players[i], "GET", "/v1/leaderboards/" + kBoard + "/me?period=week");
+        EXPECT_EQ(mine.body["rank"], static_cast<int>(scores.size() - i)) << scores[i];
+    }
+    EXPECT_EQ(send(*client_, "GET", "/v1/leaderboards/" + kBoard).body["players"], 3);
 }
 
 TEST_P(Api, ScoresKeepEvery64BitDigitAndTheTopOfTheRangeSharesARank) {
