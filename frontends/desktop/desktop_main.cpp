@@ -52,6 +52,7 @@ int playInteractively(WindowGame& game) {
     while (!game.window().closeRequested() && !stopRequested) {
         const Uint64 begun = SDL_GetPerformanceCounter();
         game.playFrame();
+        game.prepareMusic();
         if (!game.window().hasVsync()) {
             // No vertical sync to wait for: hold the frame to about 1/60 s.
             const double spent = static_cast<double>(SDL_GetPerformanceCounter() - begun) / static_cast<double>(frequency);

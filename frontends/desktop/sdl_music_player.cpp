@@ -11,23 +11,52 @@
 
 namespace desktop {
 
-SdlMusicPlayer::SdlMusicPlayer(MusicSamples samples) : samples_(std::move(samples)) {
-    if (samples_.interleaved.empty() || samples_.channels < 1 || samples_.channels > 2 || samples_.rate <= 0) {
+SdlMusicPlayer::SdlMusicPlayer(MusicSamples samples) {
+    if (samples.interleaved.empty() || samples.channels < 1 || samples.channels > 2 || samples.rate <= 0) {
         platform::log::info("music: no music loop, playing silently");
         return;
     }
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 ||
-        Mix_OpenAudio(samples_.rate, AUDIO_S16SYS, samples_.channels, 2048) != 0) {
+    openDevice(samples.rate, samples.channels);
+    setSamples(std::move(samples));
+}
+
+SdlMusicPlayer::SdlMusicPlayer(int rate, int channels) {
+    samples_.rate = rate;
+    samples_.channels = channels;
+    if (channels < 1 || channels > 2 || rate <= 0) {
+        platform::log::info("music: no music loop, playing silently");
+        return;
+    }
+    openDevice(rate, channels);
+}
+
+void SdlMusicPlayer::openDevice(int rate, int channels) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(rate, AUDIO_S16SYS, channels, 2048) != 0) {
         platform::log::warning(std::string("music: no audio device, playing silently: ") + SDL_GetError());
         return;
     }
     deviceOpen_ = true;
-    // The chunk plays straight from our buffer, which lives as long as the player.
+    samples_.rate = rate;
+    samples_.channels = channels;
     // Two channels: a restart ramps the old play out on one while the new one ramps in on the other.
     Mix_AllocateChannels(2);
+}
+
+void SdlMusicPlayer::setSamples(MusicSamples samples) {
+    if (!deviceOpen_ || chunk_ || samples.interleaved.empty()) return;
+    if (samples.rate != samples_.rate || samples.channels != samples_.channels) {
+        platform::log::warning("music: the loop is not in the format the device was opened for, playing silently");
+        return;
+    }
+    samples_ = std::move(samples);
+    // The chunk plays straight from our buffer, which lives as long as the player.
     chunk_ = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(samples_.interleaved.data()),
                                static_cast<Uint32>(samples_.interleaved.size() * sizeof(std::int16_t)));
-    if (!chunk_) platform::log::warning(std::string("music: the loop could not be loaded: ") + Mix_GetError());
+    if (!chunk_) {
+        platform::log::warning(std::string("music: the loop could not be loaded: ") + Mix_GetError());
+        return;
+    }
+    if (playing_) play();
 }
 
 SdlMusicPlayer::~SdlMusicPlayer() {

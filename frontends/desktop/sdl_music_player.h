@@ -21,6 +21,10 @@ struct MusicSamples {
 class SdlMusicPlayer final : public platform::MusicPlayer {
 public:
     explicit SdlMusicPlayer(MusicSamples samples);
+    // Opens the device for samples of this rate and channel count that come
+    // later (setSamples): the game can start while its music is still being
+    // composed. Until they come it keeps the game's state silently.
+    SdlMusicPlayer(int rate, int channels);
     ~SdlMusicPlayer() override;
     SdlMusicPlayer(const SdlMusicPlayer&) = delete;
     SdlMusicPlayer& operator=(const SdlMusicPlayer&) = delete;
@@ -33,8 +37,13 @@ public:
 
     // Whether sound really comes out (a device opened and samples given).
     bool audible() const { return chunk_ != nullptr; }
+    bool deviceOpen() const { return deviceOpen_; }
+    // The loop for a player opened without one, in the format it was opened
+    // for; when the game is playing music already, it starts from its beginning.
+    void setSamples(MusicSamples samples);
 
 private:
+    void openDevice(int rate, int channels);
     void applyVolume();
     int mixerVolume() const;
 

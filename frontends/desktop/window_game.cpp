@@ -20,11 +20,10 @@
 namespace desktop {
 
 namespace {
-// The game's own music loop, composed in code.
-MusicSamples gameMusic() {
-    music::Pcm loop = music::composeLoop();
-    return {loop.sampleRate, loop.channels, std::move(loop.samples)};
-}
+// The game's own music loop, composed in code, in this format.
+constexpr int kMusicRate = 44100;
+constexpr int kMusicChannels = 2;
+MusicSamples samplesOf(music::Pcm loop) { return {loop.sampleRate, loop.channels, std::move(loop.samples)}; }
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -68,7 +67,12 @@ std::unique_ptr<WindowGame> WindowGame::start(WindowGameOptions options, std::st
     }
     look.pictures = options.assetsDir / "pictures";
     // Before the game scene loads: its music component takes the player when it is created.
-    platform::setMusicPlayer(std::make_unique<SdlMusicPlayer>(gameMusic()));
+    // The loop comes later (prepareMusic), except for a script, which wants the same run every time.
+    auto music = std::make_unique<SdlMusicPlayer>(kMusicRate, kMusicChannels);
+    game->music_ = music.get();
+    if (music->deviceOpen() && options.scripted) music->setSamples(samplesOf(music::composeLoop(kMusicRate)));
+    else if (music->deviceOpen()) game->composer_ = std::make_unique<music::LoopComposer>(kMusicRate);
+    platform::setMusicPlayer(std::move(music));
     // On the device the music player opened.
     platform::setSoundEffects(std::make_unique<SdlSoundEffects>());
     game->teardown_->playerSet = true;
@@ -100,6 +104,15 @@ WindowGame::~WindowGame() {
 void WindowGame::playFrame() {
     session_->runFrame();
     window_->drawFrame(session_->loop().scene(), PointerInput::player);
+}
+
+void WindowGame::prepareMusic(std::chrono::microseconds budget) {
+    if (!composer_) return;
+    const auto until = std::chrono::steady_clock::now() + budget;
+    while (!composer_->step())
+        if (std::chrono::steady_clock::now() >= until) return;
+    music_->setSamples(samplesOf(composer_->take()));
+    composer_.reset();
 }
 
 std::optional<std::string> WindowGame::draw(const std::filesystem::path* shot) {

@@ -3,6 +3,7 @@
 // with its scenes, the window with its look, the music player, the log sink
 // and the link opener. The desktop drives it from a blocking loop, the browser
 // from its frame callback; both call the same frame and script commands.
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -15,8 +16,13 @@
 namespace headless {
 class ScriptRunner;
 }
+namespace music {
+class LoopComposer;
+}
 
 namespace desktop {
+
+class SdlMusicPlayer;
 
 struct WindowGameOptions {
     std::filesystem::path assetsDir;
@@ -40,6 +46,13 @@ public:
 
     // One frame of the game and its drawing, taking the player's input.
     void playFrame();
+    // Composes the music loop a piece at a time, for about budget after a
+    // frame, until it is whole and goes to the music player: the game's start
+    // and its first frames do not wait for it (a script's game composes it at
+    // its start instead).
+    void prepareMusic(std::chrono::microseconds budget = kMusicBudget);
+    static constexpr std::chrono::milliseconds kMusicBudget{3};
+    bool composingMusic() const { return composer_ != nullptr; }
     // Draws without running the game (a script between its frames); with a
     // shot path, also writes the picture there.
     std::optional<std::string> draw(const std::filesystem::path* shot = nullptr);
@@ -57,6 +70,8 @@ private:
     std::unique_ptr<game::Session> session_;
     std::unique_ptr<GameWindow> window_;
     int framesSinceDrawn_ = 0;
+    SdlMusicPlayer* music_ = nullptr;  // the process's music player, set by start
+    std::unique_ptr<music::LoopComposer> composer_;  // until the loop is whole
 };
 
 }  // namespace desktop

@@ -11,11 +11,13 @@
 #include <emscripten/html5.h>
 #include <SDL.h>
 
+#include <chrono>
 #include <memory>
 #include <sstream>
 #include <string>
 
 #include "persistence/key_pool.h"
+#include "persistence/save_worker.h"
 #include "persistence/save_file_codec.h"
 #include "platform/crypto.h"
 #include "platform/files.h"
@@ -32,6 +34,9 @@ constexpr std::size_t kReadyKeys = 69 + 16;
 // How often the mirror is compared with the scene: often enough to follow a
 // screen change at once for a listener, rarely enough to cost nothing.
 constexpr int kMirrorEveryFrames = 10;
+// A frame's share of an autosave: the save ends within a few frames, and no
+// gap between frames grows by more than this (and the commit, its last piece).
+constexpr std::chrono::milliseconds kSaveBudget{4};
 
 struct Web {
     std::unique_ptr<desktop::WindowGame> game;
@@ -42,6 +47,8 @@ struct Web {
     std::string mirror;
     int framesToMirror = 0;
     double lastFrameMs = 0;  // CPU time of the game's last frame
+    double lastCallbackMs = 0;  // the whole frame callback: the frame and its spare-time work
+    bool drawnOnce = false;
 };
 Web* app = nullptr;
 
@@ -70,8 +77,20 @@ void frame() {
     if (app->testMode) app->game->draw();  // the test's commands move the game
     else app->game->playFrame();
     app->lastFrameMs = emscripten_get_now() - begun;
+    if (!app->drawnOnce) {
+        app->drawnOnce = true;
+        EM_ASM({ if (Module.pfandFirstFrame) Module.pfandFirstFrame(); });
+    }
+    // The frame's spare time: a save in flight a piece at a time, the music
+    // loop likewise, keys derived ahead.
+    persistence::SaveWorker::instance().advance(kSaveBudget);
+    if (app->game->composingMusic()) {
+        app->game->prepareMusic();
+        if (!app->game->composingMusic()) EM_ASM({ if (Module.pfandMusicReady) Module.pfandMusicReady(); });
+    }
     prepareKeys();
     updateMirror(false);
+    app->lastCallbackMs = emscripten_get_now() - begun;
 }
 
 const char* answer(std::string text) {
@@ -126,8 +145,9 @@ EMSCRIPTEN_KEEPALIVE const char* pfand_mirror_type(const char* path, const char*
     return answer(current ? web::typeThroughMirror(*current, path, text) : "no scene");
 }
 
-// For the figures: the CPU time of the last frame and the keys ready.
+// For the figures: the CPU time of the last frame (alone and with its spare-time work) and the keys ready.
 EMSCRIPTEN_KEEPALIVE double pfand_last_frame_ms() { return app ? app->lastFrameMs : 0; }
+EMSCRIPTEN_KEEPALIVE double pfand_last_callback_ms() { return app ? app->lastCallbackMs : 0; }
 EMSCRIPTEN_KEEPALIVE int pfand_ready_keys() { return static_cast<int>(persistence::KeyPool::instance().ready()); }
 
 // For the figures: count derivations with the save files' parameters; milliseconds taken.
@@ -156,6 +176,8 @@ int main() {
     // Every commit of save files is copied to IndexedDB; the page runs one copy
     // at a time, in one transaction, and another after it if more came meanwhile.
     platform::setCommitHook([] { EM_ASM({ if (Module.pfandPersist) Module.pfandPersist(); }); });
+    // One thread: saves go a piece a frame (a script's saves stay whole, as its frames are virtual).
+    if (!app->testMode) persistence::SaveWorker::instance().saveDuringFrames(true);
 
     desktop::WindowGameOptions options;
     options.assetsDir = "/assets";

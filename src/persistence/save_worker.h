@@ -7,7 +7,9 @@
 //
 //   persistence::SaveWorker::instance().submit(persistence::takeSnapshot());
 //   persistence::SaveWorker::instance().wait();  // before any other store call
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -46,11 +48,28 @@ public:
     // store access of its own.
     void wait();
 
+    // For a front end without threads to spare (the browser): each save is
+    // made a piece at a time in the frames' spare time, by advance, instead of
+    // on a worker thread, so that no frame waits for a whole save. Everything
+    // else holds as before: wait() (and so quitting, a load, the next save)
+    // finishes a save in flight at once, and the files change all or nothing
+    // at the save's last piece.
+    void saveDuringFrames(bool on);
+    // Does pieces of the save in flight for about budget (at least one piece);
+    // true when no save is in flight any more.
+    bool advance(std::chrono::microseconds budget);
+    // Whether a save made during frames is in flight.
+    bool saving() const;
+
 private:
     SaveWorker() = default;
+    struct InFrames;
+    void finishInFrames();  // with mutex_ held
 
-    std::mutex mutex_;  // guards thread_ against a wait from another thread
+    mutable std::mutex mutex_;  // guards thread_ against a wait from another thread
     std::thread thread_;
+    bool duringFrames_ = false;
+    std::unique_ptr<InFrames> inFrames_;
 };
 
 }  // namespace persistence

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <stdexcept>
 
 namespace music {
@@ -66,42 +67,104 @@ const Voice kBell{{{1.0, 1.0f, 1.1f}, {2.0, 0.3f, 2.6f}, {3.0, 0.08f, 4.5f}, {4.
 // Its echo, quieter and to the left.
 const Voice kEcho{{{1.0, 1.0f, 1.4f}, {2.0, 0.2f, 3.0f}}, 0.008, 0.45, 0.7f, 0.35f};
 
-}  // namespace
 
-Pcm composeLoop(int sampleRate) {
-    if (sampleRate < 8000 || sampleRate > 192000) throw std::invalid_argument("music: sample rate out of range");
+struct Added {
+    const Voice* voice;
+    double start, length, hz;
+    float gain;
+};
+
+// Every note of the loop, in the order they are mixed.
+std::vector<Added> score() {
     const double beat = 60.0 / kBeatsPerMinute;
-    const auto frames = static_cast<std::size_t>(std::llround(kBeatsPerLoop * beat * sampleRate));
-    Mix mix(sampleRate, frames);
-
+    std::vector<Added> notes;
     for (const Chord& chord : kChords)
         for (int key : chord.keys) {
             if (key == 0) continue;
-            mix.add(kPadLeft, chord.start * beat, chord.length * beat, frequency(key), 0.07f);
-            mix.add(kPadRight, chord.start * beat, chord.length * beat, frequency(key), 0.07f);
+            notes.push_back({&kPadLeft, chord.start * beat, chord.length * beat, frequency(key), 0.07f});
+            notes.push_back({&kPadRight, chord.start * beat, chord.length * beat, frequency(key), 0.07f});
         }
 
     for (std::size_t bar = 0; bar < kBeatsPerLoop / 4; ++bar) {
         const int root = kBassRoots[bar / 2];
         const double start = static_cast<double>(bar) * 4 * beat;
-        mix.add(kBass, start, 2.5 * beat, frequency(root), 0.5f);
-        mix.add(kBass, start + 3 * beat, 0.8 * beat, frequency(root + 7), 0.32f);
+        notes.push_back({&kBass, start, 2.5 * beat, frequency(root), 0.5f});
+        notes.push_back({&kBass, start + 3 * beat, 0.8 * beat, frequency(root + 7), 0.32f});
     }
 
     // The echo answers a dotted eighth later.
     const double echoDelay = 0.75 * beat;
     for (const Note& note : kMelody) {
-        mix.add(kBell, note.start * beat, note.length * beat, frequency(note.key), 0.3f);
-        mix.add(kEcho, note.start * beat + echoDelay, note.length * beat, frequency(note.key), 0.1f);
+        notes.push_back({&kBell, note.start * beat, note.length * beat, frequency(note.key), 0.3f});
+        notes.push_back({&kEcho, note.start * beat + echoDelay, note.length * beat, frequency(note.key), 0.1f});
     }
+    return notes;
+}
 
+// About -3 dBFS at the loudest point: room to spare, nothing clips.
+constexpr float kPeakLevel = 0.7f;
+// Frames scaled in one piece: about a millisecond's work.
+constexpr std::size_t kFramesAPiece = 1 << 15;
+
+}  // namespace
+
+struct LoopComposer::State {
+    int sampleRate = 0;
+    std::size_t frames = 0;
+    std::vector<Added> notes = score();
+    std::optional<Mix> mix;
+    std::size_t nextNote = 0;
+    std::size_t peakDone = 0;  // frames whose loudest sample is known
+    float peak = 0;
+    std::size_t converted = 0;
+    std::vector<std::int16_t> samples;
+};
+
+LoopComposer::LoopComposer(int sampleRate) {
+    if (sampleRate < 8000 || sampleRate > 192000) throw std::invalid_argument("music: sample rate out of range");
+    const double beat = 60.0 / kBeatsPerMinute;
+    const auto frames = static_cast<std::size_t>(std::llround(kBeatsPerLoop * beat * sampleRate));
+    state_ = std::make_unique<State>();
+    state_->sampleRate = sampleRate;
+    state_->frames = frames;
+}
+
+LoopComposer::~LoopComposer() = default;
+
+bool LoopComposer::done() const { return state_->mix && state_->converted == state_->frames; }
+
+bool LoopComposer::step() {
+    State& s = *state_;
+    if (!s.mix) {
+        s.mix.emplace(s.sampleRate, s.frames);
+    } else if (s.nextNote < s.notes.size()) {
+        const Added& note = s.notes[s.nextNote++];
+        s.mix->add(*note.voice, note.start, note.length, note.hz, note.gain);
+    } else if (s.peakDone < s.frames) {
+        const std::size_t end = std::min(s.frames, s.peakDone + kFramesAPiece);
+        s.peak = std::max(s.peak, s.mix->peak(s.peakDone, end));
+        s.peakDone = end;
+        if (s.peakDone == s.frames) s.samples.resize(s.frames * 2);
+    } else if (s.converted < s.frames) {
+        const std::size_t end = std::min(s.frames, s.converted + kFramesAPiece);
+        s.mix->convert(Mix::scaleFor(kPeakLevel, s.peak), s.converted, end, s.samples);
+        s.converted = end;
+    }
+    return done();
+}
+
+Pcm LoopComposer::take() {
+    while (!step()) {
+    }
     Pcm pcm;
-    pcm.sampleRate = sampleRate;
+    pcm.sampleRate = state_->sampleRate;
     pcm.channels = 2;
-    // About -3 dBFS at the loudest point: room to spare, nothing clips.
-    pcm.samples = mix.toPcm(0.7f);
+    pcm.samples = std::move(state_->samples);
+    state_->mix.reset();
     return pcm;
 }
+
+Pcm composeLoop(int sampleRate) { return LoopComposer(sampleRate).take(); }
 
 std::vector<std::uint8_t> wavFile(const Pcm& pcm) {
     const std::uint32_t dataBytes = static_cast<std::uint32_t>(pcm.samples.size() * 2);

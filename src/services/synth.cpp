@@ -36,19 +36,26 @@ void Mix::add(const Voice& voice, double start, double length, double hz, float 
 }
 
 std::vector<std::int16_t> Mix::toPcm(float peakLevel) const {
-    float peak = 0;
-    for (std::size_t i = 0; i < left_.size(); ++i) peak = std::max({peak, std::abs(left_[i]), std::abs(right_[i])});
-    const float scale = peak > 0 ? peakLevel / peak : 0;
     std::vector<std::int16_t> out(left_.size() * 2);
-    auto convert = [scale](float x) {
+    convert(scaleFor(peakLevel, peak(0, left_.size())), 0, left_.size(), out);
+    return out;
+}
+
+float Mix::peak(std::size_t begin, std::size_t end) const {
+    float loudest = 0;
+    for (std::size_t i = begin; i < end; ++i) loudest = std::max({loudest, std::abs(left_[i]), std::abs(right_[i])});
+    return loudest;
+}
+
+void Mix::convert(float scale, std::size_t begin, std::size_t end, std::vector<std::int16_t>& out) const {
+    auto sample = [scale](float x) {
         const long v = std::lround(static_cast<double>(x * scale) * 32767.0);
         return static_cast<std::int16_t>(std::clamp<long>(v, -32767, 32767));
     };
-    for (std::size_t i = 0; i < left_.size(); ++i) {
-        out[2 * i] = convert(left_[i]);
-        out[2 * i + 1] = convert(right_[i]);
+    for (std::size_t i = begin; i < end; ++i) {
+        out[2 * i] = sample(left_[i]);
+        out[2 * i + 1] = sample(right_[i]);
     }
-    return out;
 }
 
 template <class Ramp>

@@ -59,6 +59,14 @@ public:
     // Scales to a peak of peakLevel and converts to interleaved 16-bit samples.
     std::vector<std::int16_t> toPcm(float peakLevel) const;
 
+    // toPcm in pieces, for a caller that spreads the work: the loudest sample
+    // of frames [begin, end), then those frames converted at the scale
+    // peakLevel / (the loudest of all) into out (two samples a frame).
+    std::size_t frames() const { return left_.size(); }
+    float peak(std::size_t begin, std::size_t end) const;
+    static float scaleFor(float peakLevel, float peak) { return peak > 0 ? peakLevel / peak : 0; }
+    void convert(float scale, std::size_t begin, std::size_t end, std::vector<std::int16_t>& out) const;
+
 private:
     struct Tone {
         std::uint32_t step, phase;

@@ -1,6 +1,8 @@
 // The game's save and load on the real scene: a first start, a continued one, and
 // saves that go wrong.
 
+#include <chrono>
+#include <filesystem>
 #include <limits>
 
 #include "bank/Bankupgrade.h"
@@ -369,6 +371,36 @@ TEST_F(SaveGame, AnAutosaveTakesTheValuesOfOneFrame) {
     Stats::Geld = 99;
     persistence::SaveWorker::instance().wait();
     EXPECT_EQ(read<std::int64_t>("Geld3.txt"), 1);
+}
+
+// The browser's way (no thread to spare): a save goes a piece a frame, changes
+// no file before its last piece, and a wait (quitting, a load) finishes it at once.
+TEST_F(SaveGame, ASaveDuringFramesChangesNothingUntilItsLastPieceAndAWaitFinishesIt) {
+    loadSaveOnlyScene();
+    frames(1);
+    auto& worker = persistence::SaveWorker::instance();
+    worker.saveDuringFrames(true);
+    const auto firstKey = SaveStore::pathOf(persistence::savedKeys().front().key);
+    TowerBuild::Name = "Turm A";
+    the<savesystem>().Save();
+    EXPECT_TRUE(worker.saving());
+    int pieces = 1;
+    for (; !worker.advance(std::chrono::microseconds{0}); ++pieces) {
+        ASSERT_FALSE(std::filesystem::exists(firstKey)) << "after " << pieces << " pieces";
+        ASSERT_FALSE(std::filesystem::exists(SaveStore::pathOf("Name")));
+    }
+    EXPECT_GT(pieces, static_cast<int>(persistence::savedKeys().size())) << "one key at a time, at least";
+    EXPECT_FALSE(worker.saving());
+    EXPECT_EQ(read<SaveStore::Text>("Name"), SaveStore::Text{"Turm A"});
+
+    TowerBuild::Name = "Turm B";
+    the<savesystem>().Save();
+    worker.advance(std::chrono::microseconds{0});
+    worker.wait();
+    EXPECT_FALSE(worker.saving());
+    EXPECT_EQ(read<SaveStore::Text>("Name"), SaveStore::Text{"Turm B"});
+    EXPECT_FALSE(loggedError());
+    worker.saveDuringFrames(false);
 }
 
 }  // namespace

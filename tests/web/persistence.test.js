@@ -46,6 +46,31 @@ test('a game played comes back after a reload and after the page closes', async 
   }
 });
 
+test('a second tab of the game takes it over: the first saves, stops and writes nothing more', async () => {
+  const server = await support.serve();
+  const chrome = await support.launch(support.freshProfile('two-tabs'));
+  try {
+    const first = await support.openGame(chrome.context, server.url, '?nosw');
+    for (const line of ['set FirstSteps.Anleitunggesehen true', 'press Canvas/Spracheauswählen/Sprache1', 'set Stats.BankGeld 5150'])
+      await support.command(first, line);
+    const second = await support.openGame(chrome.context, server.url, '?nosw', await chrome.context.newPage());
+    assert.strictEqual(await value(second, 'Stats.BankGeld'), '5150', 'the second tab continues from the first');
+    assert.ok(await first.evaluate(() => window.pfand.timing.handedOver), 'the first tab handed its game over');
+    assert.match(await first.evaluate(() => document.getElementById('status').textContent), /continues in another tab/);
+
+    // The first tab, closed later, saves nothing over the second's game.
+    await support.command(second, 'set Stats.BankGeld 6000');
+    await second.evaluate(() => window.pfand.save());
+    await waitForCopy(second);
+    await first.close();
+    const again = await support.openGame(chrome.context, server.url, '?nosw', second);
+    assert.strictEqual(await value(again, 'Stats.BankGeld'), '6000');
+  } finally {
+    await chrome.close();
+    server.stop();
+  }
+});
+
 test('a browser killed during a save starts from one whole save', async () => {
   const server = await support.serve();
   const profile = support.freshProfile('kill');

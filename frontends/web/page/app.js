@@ -6,7 +6,7 @@
   const params = new URLSearchParams(location.search);
   const canvas = document.getElementById('canvas');
   const status = document.getElementById('status');
-  const timing = { pageStart: performance.now(), firstFrame: null, syncs: [] };
+  const timing = { pageStart: performance.now(), firstFrame: null, musicReady: null, syncs: [] };
 
   // The data folder is emscripten's IDBFS: files in memory, copied to
   // IndexedDB. Each copy writes what changed since the last one in one
@@ -18,7 +18,8 @@
   let copies = 0;     // copies under way
   let copyAgain = false;
   function copyToIndexedDB(always) {
-    if (!stored) return;
+    // A tab that handed its game over copies its last save (always) and nothing after it.
+    if (!stored || (handedOver && !always)) return;
     if (copies > 0 && !always) { copyAgain = true; return; }
     const mount = FS.lookupPath('/data').node.mount;
     const started = performance.now();
@@ -126,8 +127,81 @@
     }
     return true;
   }
-  const persist = () => copyToIndexedDB(false);
-  const persisting = () => copies > 0 || copyAgain;
+  // The game's commit asks for a copy from inside its frame: made after the
+  // next frame has run instead, so that the save and its copy do not both fall
+  // into one gap between frames (the timer for a page whose frames stopped).
+  let copyDue = false;
+  function persist() {
+    if (copyDue) return;
+    copyDue = true;
+    const copyNow = () => {
+      if (!copyDue) return;
+      copyDue = false;
+      copyToIndexedDB(false);
+    };
+    requestAnimationFrame(() => setTimeout(copyNow, 0));
+    setTimeout(copyNow, 100);
+  }
+  const persisting = () => copyDue || copies > 0 || copyAgain;
+
+  // One game of this site at a time: two tabs would each write the save over
+  // the other's. The tab playing holds a lock; a tab opened beside it asks it
+  // (over a BroadcastChannel) to hand the game over: the playing tab saves,
+  // waits for its copy to IndexedDB, stops its game for good (it saves nothing
+  // more, not even when it is closed) and lets the lock go; the new tab reads
+  // the save only then. A tab that cannot answer (still starting, or being
+  // closed) is waited for. Without the Web Locks API (old browsers) the game
+  // starts at once.
+  const channel = 'BroadcastChannel' in window ? new BroadcastChannel('pfand-game') : null;
+  let releaseLock = null;  // lets the lock go, in the tab that holds it
+  let handedOver = false;  // this tab's game went to another tab
+  function oneGameAtATime(start) {
+    let begun = false;
+    const begin = () => {
+      if (begun) return;
+      begun = true;
+      start();
+    };
+    if (!navigator.locks) return begin();
+    const notice = setTimeout(() => {
+      timing.waitingForOtherTab = true;
+      status.textContent = 'pfand is open in another tab or window: close it there and the game starts here.';
+    }, 2000);
+    if (channel) channel.postMessage('hand-over');
+    navigator.locks.request('pfand-game', () => {
+      clearTimeout(notice);
+      if (timing.waitingForOtherTab) status.textContent = 'pfand …';
+      begin();
+      return new Promise((resolve) => { releaseLock = resolve; });
+    }).catch((e) => {
+      console.warn('pfand: no lock against a second tab:', e);
+      begin();
+    });
+  }
+  function handOver() {
+    if (handedOver || !releaseLock || !Module.calledRun || timing.firstFrame === null) return;
+    handedOver = true;
+    try {
+      Module.ccall('pfand_save', null, [], []);
+    } catch (e) {
+      console.error('pfand: the save before handing over failed:', e);
+    }
+    Module.pauseMainLoop();
+    // Nothing here reaches the game any more: no tap, no key, no mirror.
+    canvas.style.pointerEvents = 'none';
+    document.getElementById('mirror').remove();
+    copyDue = false;
+    copyToIndexedDB(true);
+    document.body.appendChild(status);
+    status.textContent = 'pfand continues in another tab.';
+    const release = () => {
+      if (persisting()) return setTimeout(release, 20);
+      timing.handedOver = performance.now();
+      releaseLock();
+    };
+    release();
+  }
+  if (channel) channel.onmessage = (event) => { if (event.data === 'hand-over') handOver(); };
 
   const Module = window.Module = {
     canvas,
@@ -143,7 +217,7 @@
       FS.mkdir('/data');
       FS.mount(IDBFS, {}, '/data');
       Module.addRunDependency('pfand-data');
-      FS.syncfs(true, (error) => {
+      oneGameAtATime(() => FS.syncfs(true, (error) => {
         if (error) console.error('pfand: the saved game could not be read from IndexedDB:', error);
         // What was read is what IndexedDB holds (same times, same files).
         IDBFS.getLocalSet(FS.lookupPath('/data').node.mount, (e, local) => { if (!e) stored = local.entries; });
@@ -154,15 +228,17 @@
           console.error('pfand: the last save kept beside IndexedDB could not be read:', e);
         }
         Module.removeRunDependency('pfand-data');
-      });
+      }));
     }],
     pfandPersist: persist,
     pfandStarted: () => {
       timing.started = performance.now();
       status.remove();
-      requestAnimationFrame(() => { timing.firstFrame = performance.now(); });
       window.dispatchEvent(new Event('pfand-started'));
     },
+    // The game's first frame has been drawn (at the end of its frame callback).
+    pfandFirstFrame: () => { timing.firstFrame = performance.now(); },
+    pfandMusicReady: () => { timing.musicReady = performance.now(); },
     pfandFailed: (problem) => { status.textContent = 'pfand: ' + problem; },
     pfandMirror: (json) => { if (window.pfandMirror) window.pfandMirror.update(JSON.parse(json)); },
   };
@@ -180,12 +256,12 @@
   // Saved when the page is hidden (another app, the tab left) or closed; a
   // hidden page may never come back, so this is the last chance.
   function saveNow() {
-    if (!Module.calledRun) return;
-    const before = copies;
+    if (!Module.calledRun || handedOver) return;
     try {
       Module.ccall('pfand_save', null, [], []);
       // Now, even beside a copy under way: the page may be gone before it ends.
-      if (copies === before) copyToIndexedDB(true);
+      copyDue = false;
+      copyToIndexedDB(true);
       keepLastSave();
     } catch (e) {
       console.error('pfand: the save on leaving failed:', e);
