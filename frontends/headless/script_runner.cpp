@@ -458,6 +458,8 @@ void ScriptRunner::help() {
             "                           (back when negative); nothing runs\n"
             "  spoil KEY                make the save file of KEY unreadable (a damaged disk)\n"
             "  print NAME | set NAME VALUE   Class.value, Class.field or an object path\n"
+            "    (a label also takes money=N, number=N, date=SECONDS or localized=[\"key\",args...],\n"
+            "     written in the language in force)\n"
             "  print MusicScript.Audioplayer | print Adverts   the music player, the advert service\n"
             "  print Toasts             the notices posted since the last print\n"
             "  print GameServices       signed in or not, what waits to be sent to the server\n"

@@ -7,6 +7,8 @@
 #include <type_traits>
 
 #include "platform/float_text.h"
+#include "platform/localized_text.h"
+#include "platform/number_format.h"
 
 namespace headless {
 
@@ -149,6 +151,20 @@ std::optional<std::vector<std::pair<std::string, std::string>>> splitAssignments
     }
     return out;
 }
+
+std::optional<std::string> localizedFromJson(std::string_view text) {
+    const auto json = nlohmann::json::parse(text, nullptr, false);
+    if (!json.is_array() || json.empty() || !json[0].is_string()) return std::nullopt;
+    platform::TextArgs args;
+    for (std::size_t i = 1; i < json.size(); ++i) {
+        const auto& arg = json[i];
+        if (arg.is_number_integer()) args.emplace_back(arg.get<std::int64_t>());
+        else if (arg.is_number()) args.emplace_back(arg.get<double>());
+        else if (arg.is_string()) args.emplace_back(arg.get<std::string>());
+        else return std::nullopt;
+    }
+    return platform::localizedText(json[0].get<std::string>(), args);
+}
 }  // namespace
 
 std::optional<std::string> setObjectState(platform::SceneObject& object, std::string_view assignments) {
@@ -177,6 +193,19 @@ std::optional<std::string> setObjectState(platform::SceneObject& object, std::st
             if (auto problem = parseValue(platform::ValueRef(&text), value); problem || !text) return "text takes a JSON string";
             if (object.kind() == ObjectKind::label) static_cast<platform::Label&>(object).setText(*text);
             else static_cast<platform::InputField&>(object).type(*text);
+        } else if ((key == "money" || key == "number" || key == "date") && object.kind() == ObjectKind::label) {
+            // A value as the screens write it, in the language in force: money=1234567, date=SECONDS.
+            auto v = parseNumber<std::int64_t>(value);
+            if (!v) return key + " takes a whole number";
+            const auto& format = platform::currentNumberFormat();
+            static_cast<platform::Label&>(object).setText(key == "money"    ? format.money(*v)
+                                                          : key == "number" ? format.integer(*v)
+                                                                            : format.date(*v));
+        } else if (key == "localized" && object.kind() == ObjectKind::label) {
+            // A text of the language tables with its arguments: localized=["key",1798135500,"18:05"].
+            auto text = localizedFromJson(value);
+            if (!text) return "localized takes a JSON array: a text key, then its arguments";
+            static_cast<platform::Label&>(object).setText(*text);
         } else {
             return "a " + std::string(platform::kindName(object.kind())) + " has no state \"" + key + "\"";
         }

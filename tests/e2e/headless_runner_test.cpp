@@ -118,6 +118,32 @@ print Canvas/Einstellungen/Sprache/Sprache1
               "Canvas/Einstellungen/Sprache/Sprache1 = shown=true active=false pressable=true caption=\"English\" marked=true\n");
 }
 
+TEST_F(HeadlessRunner, SetsALabelToAValueWrittenInTheLanguageInForce) {
+    const RunResult run = runScript(R"(frames 2
+press Canvas/Spracheauswählen/Sprache1
+set Canvas/Cloudstand/Cloud/Bargeld money=1234567
+set Canvas/Cloudstand/Cloud/Level number=14000
+set Canvas/Cloudstand/Cloud/Datum date=1798113600
+print Canvas/Cloudstand/Cloud/Bargeld
+print Canvas/Cloudstand/Cloud/Level
+print Canvas/Cloudstand/Cloud/Datum
+set Canvas/Rangliste/Aelter localized=["leaderboard.players",3]
+print Canvas/Rangliste/Aelter
+set Canvas/Cloudstand/Cloud/Level money=viel
+set Canvas/Rangliste/Aelter localized=["leaderboard.players",[3]]
+set Canvas/Essen/Apfel money=1
+)");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output,
+              "Canvas/Cloudstand/Cloud/Bargeld = shown=true active=false text=\"1,234,567\u00a0€\"\n"  // the money pattern holds a no-break space
+              "Canvas/Cloudstand/Cloud/Level = shown=true active=false text=\"14,000\"\n"
+              "Canvas/Cloudstand/Cloud/Datum = shown=true active=false text=\"24 Dec 2026\"\n"
+              "Canvas/Rangliste/Aelter = shown=false active=false text=\"3 players\"\n"
+              "error: Canvas/Cloudstand/Cloud/Level: money takes a whole number\n"
+              "error: Canvas/Rangliste/Aelter: localized takes a JSON array: a text key, then its arguments\n"
+              "error: Canvas/Essen/Apfel: a button has no state \"money\"\n");
+}
+
 TEST_F(HeadlessRunner, FailedCommandsPrintErrorsAndSetTheExitStatus) {
     const RunResult run = runScript(R"(frames 2
 print Stats.Nope
