@@ -19,13 +19,14 @@
 #include "persistence/save_file_io.h"
 #include "platform/settings.h"
 #include "support/child_process.h"
+#include "support/usable_cores.h"
 
 namespace {
 
 constexpr int kRounds = 240;
 // Pairs side by side, each pair on its own folder: two on a small machine (a game
 // mostly waits for its files), four where there is room.
-const int kLanes = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u));
+const int kLanes = static_cast<int>(std::clamp(testing_support::usableCores(), 2u, 4u));
 
 std::optional<std::string> valueAfter(const std::string& output, const std::string& name) {
     const auto at = output.find(name + " = ");

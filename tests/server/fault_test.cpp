@@ -227,6 +227,12 @@ TEST_F(RedisFaults, AfterAFailoverEveryWriteTheServersAcknowledgedIsOnTheNewPrim
         sentinels.push_back(std::make_unique<Sentinel>(folder_ / ("sentinel" + std::to_string(i)), primary.port(), 2));
         sentinelList += (i ? "," : "") + std::string("127.0.0.1:") + std::to_string(sentinels.back()->port());
     }
+    // A Sentinel that has not yet found the replica or the other Sentinels (a few of
+    // their rounds, longer on a busy machine) cannot take part in the failover.
+    for (const auto& sentinel : sentinels)
+        ASSERT_TRUE(waitUntil([&] {
+            return redisCommand(sentinel->port(), {"INFO", "sentinel"}).find("slaves=1,sentinels=3") != std::string::npos;
+        })) << "the Sentinels did not find the replica and each other";
     const std::vector<std::string> nodeOptions{"--store", "redis", "--redis-sentinels", sentinelList,
                                                "--redis-wait-replicas", "1", "--redis-wait-timeout-ms", "500",
                                                "--redis-timeout-ms", "500", "--burst-per-player", "1000000", "--burst-per-address", "1000000"};

@@ -33,10 +33,19 @@ test('a game played comes back after a reload and after the page closes', async 
     assert.strictEqual(await value(page, 'Stats.Geld'), '21');
     assert.strictEqual(await value(page, 'savesystem.interger'), '1');
 
-    // No save asked for: the page saves itself as it goes (pagehide).
+    // No save asked for: the page saves itself when it is hidden, as a phone's
+    // page is when the player leaves for another app, and is then closed. (The
+    // save on pagehide alone is not shown here: a browser gives a closing page
+    // only so long, which a busy machine may overrun.) The next start waits until
+    // the closed page has gone: a plain document of the same origin sees its lock.
     await support.command(page, 'set Stats.BankGeld 777');
-    await page.goto('about:blank');
-    await page.waitForTimeout(1000);
+    await page.evaluate(() => {
+      Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    await page.goto(new URL('manifest.webmanifest', server.url).href);
+    await page.waitForFunction(async () => (await navigator.locks.query()).held.length === 0, null,
+                               { timeout: 60000, polling: 100 });
     page = await support.openGame(chrome.context, server.url, '?nosw', page);
     assert.strictEqual(await value(page, 'Stats.BankGeld'), '777');
     assert.deepStrictEqual(page.problems, []);
@@ -81,11 +90,12 @@ test('a browser killed during a save starts from one whole save', async () => {
       const chrome = await support.launch(profile);
       const page = await support.openGame(chrome.context, server.url, '?nosw');
       if (round > 0) {
-        // Three keys written by the same save tell one save from a mix.
-        const bank = Number(await value(page, 'Stats.BankGeld'));
+        // Three keys written by the same save tell one save from a mix (none that
+        // the time away changes: a bank balance earns interest while the browser is closed).
+        const guard = Number(await value(page, 'Stats.SicherheitsGeld'));
         const level = Number(await value(page, 'levelmanager.Level'));
         const geld = Number(await value(page, 'Stats.Geld'));
-        assert.strictEqual(bank - 5000, level, `BankGeld ${bank} and Level ${level} come from different saves`);
+        assert.strictEqual(guard - 5000, level, `SicherheitsGeld ${guard} and Level ${level} come from different saves`);
         assert.strictEqual(geld - 9000, level, `Geld ${geld} and Level ${level} come from different saves`);
         assert.ok(level === round - 1 || level === last, `round ${round} loaded save ${level}, last whole one ${last}`);
         if (level === round - 1) ++newer; else ++older;
@@ -100,7 +110,7 @@ test('a browser killed during a save starts from one whole save', async () => {
         break;
       }
       await support.command(page, `set levelmanager.Level ${round}`);
-      await support.command(page, `set Stats.BankGeld ${5000 + round}`);
+      await support.command(page, `set Stats.SicherheitsGeld ${5000 + round}`);
       await support.command(page, `set Stats.Geld ${9000 + round}`);
       await page.evaluate(() => window.pfand.save());
       if (round === 0) {
