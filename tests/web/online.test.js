@@ -57,9 +57,10 @@ test('a score posted in the browser stands on the server', async () => {
     page.on('response', (response) => { if (response.status() >= 400) refused.push(response.status() + ' ' + response.url()); });
     await support.openGame(chrome.context, site.url, '?nosw', page);
 
-    // The sign-in scene signs in on its own; the game scene follows it a few frames later.
+    // The sign-in scene signs in on its own; the game scene follows it a few frames later
+    // (the cash is a value of the whole game, so the scene is known by its main screen).
     await page.waitForFunction(() => window.pfand.command('print GameServices').includes('signed_in=true') &&
-                                     !window.pfand.command('print Stats.Geld').includes('error: '), null,
+                                     !window.pfand.command('print Canvas/Main/Menu/ZuJobs').includes('error: '), null,
                                { timeout: 60000 });
     // No first-steps guide or language choice needed: the post goes out from the game scene as it starts.
     for (const line of ['set Stats.Geld 4321', 'call UIController.OnButtonPostToleaderboard'])
