@@ -708,22 +708,28 @@ AccountState OnlineGameServices::account() const {
     return {true, state_ == State::signedIn, playerId_, displayName_, recoveryWaiting_};
 }
 
-void OnlineGameServices::makeLinkCode(std::function<void(AccountAnswer)> done) {
+// Whether an account request may go to the server now. A game that started
+// without the server signs in first and asks again; one that cannot answers
+// "offline" (on the main thread, as every answer).
+bool OnlineGameServices::readyForAccountRequest(std::function<void(AccountAnswer)>& done,
+                                                void (OnlineGameServices::*ask)(std::function<void(AccountAnswer)>)) {
+    if (state_ == State::signedIn && !waiting()) return true;
     if (state_ != State::signedIn && !waiting()) {
-        // The player asks: a game that started without the server signs in first.
-        beginSignIn([this, alive = std::weak_ptr<int>(alive_), done = std::move(done)](bool signedInNow) {
+        beginSignIn([this, ask, alive = std::weak_ptr<int>(alive_), done = std::move(done)](bool signedInNow) {
             if (alive.expired()) return;
-            if (signedInNow) makeLinkCode(done);
+            if (signedInNow) (this->*ask)(done);
             else if (done) done({AccountOutcome::offline, {}, 0});
         });
-        return;
+        return false;
     }
-    if (state_ != State::signedIn || waiting()) {
-        post([done = std::move(done)] {
-            if (done) done({AccountOutcome::offline, {}, 0});
-        });
-        return;
-    }
+    post([done = std::move(done)] {
+        if (done) done({AccountOutcome::offline, {}, 0});
+    });
+    return false;
+}
+
+void OnlineGameServices::makeLinkCode(std::function<void(AccountAnswer)> done) {
+    if (!readyForAccountRequest(done, &OnlineGameServices::makeLinkCode)) return;
     worker_->submit([request = protocol::linkCode(token_), alive = std::weak_ptr<int>(alive_), this,
                      done = std::move(done)](HttpTransport& transport) {
         auto response = std::make_shared<HttpResponse>(transport.send(request));
@@ -737,21 +743,7 @@ void OnlineGameServices::makeLinkCode(std::function<void(AccountAnswer)> done) {
 }
 
 void OnlineGameServices::makeRecoveryCode(std::function<void(AccountAnswer)> done) {
-    if (state_ != State::signedIn && !waiting()) {
-        // The player asks: a game that started without the server signs in first.
-        beginSignIn([this, alive = std::weak_ptr<int>(alive_), done = std::move(done)](bool signedInNow) {
-            if (alive.expired()) return;
-            if (signedInNow) makeRecoveryCode(done);
-            else if (done) done({AccountOutcome::offline, {}, 0});
-        });
-        return;
-    }
-    if (state_ != State::signedIn || waiting()) {
-        post([done = std::move(done)] {
-            if (done) done({AccountOutcome::offline, {}, 0});
-        });
-        return;
-    }
+    if (!readyForAccountRequest(done, &OnlineGameServices::makeRecoveryCode)) return;
     worker_->submit([request = protocol::recoveryCode(token_), alive = std::weak_ptr<int>(alive_), this,
                      done = std::move(done)](HttpTransport& transport) {
         auto response = std::make_shared<HttpResponse>(transport.send(request));

@@ -91,6 +91,8 @@ private:
 
     bool ensureKey();
     void beginSignIn(std::function<void(bool)> then);
+    bool readyForAccountRequest(std::function<void(AccountAnswer)>& done,
+                                void (OnlineGameServices::*ask)(std::function<void(AccountAnswer)>));
     void finishSignIn(const SignInOutcome& result);
     void signedInAs(const std::string& playerId, const std::string& token, std::int64_t expiresAt,
                     const std::string& displayName, const std::string& recoveryCode);
