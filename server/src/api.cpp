@@ -162,7 +162,7 @@ Reply Api::dispatch(const Request& r) {
         if (is({"leaderboards", "*", "scores"})) {
             only({"POST"});
             checkBoard(p[2]);
-            return postScore(r, signedIn(r), p[2]);
+            return postScore(r, p[2]);  // signs in with the post, in the same store round trip
         }
         if (is({"leaderboards", "*", "around-me"})) {
             only({"GET"});
@@ -186,26 +186,36 @@ void Api::checkBoard(const std::string& board) const {
         refuse(404, "unknown_leaderboard", "this server keeps no such leaderboard");
 }
 
-Api::Signed Api::signedIn(const Request& r) {
+Api::Signed Api::bearer(const Request& r) const {
     const std::string authorization = r.header("authorization");
     constexpr std::string_view kBearer = "Bearer ";
     if (authorization.rfind(kBearer, 0) != 0) refuse(401, "token_missing", "sign in: Authorization: Bearer TOKEN");
     const std::string token = authorization.substr(kBearer.size());
     const auto player = tokenPlayer(token);
     if (!player) refuse(401, "token_invalid", "the token is not one this server issued");
-    const std::string hash = secretHash(token);
-    switch (store_.checkToken(*player, hash, now_())) {
-        case TokenState::unknown: refuse(401, "token_invalid", "the token is unknown or revoked");
-        case TokenState::expired: refuse(401, "token_expired", "the token has expired: sign in again");
-        case TokenState::valid: break;
-    }
+    return {*player, secretHash(token)};
+}
+
+void Api::refuseToken(TokenState state) {
+    if (state == TokenState::expired) refuse(401, "token_expired", "the token has expired: sign in again");
+    refuse(401, "token_invalid", "the token is unknown or revoked");
+}
+
+void Api::admit(std::int64_t player) {
     int retryAfter = 0;
-    if (!perPlayer_.allow("p:" + std::to_string(*player), retryAfter)) {
+    if (!perPlayer_.allow("p:" + std::to_string(player), retryAfter)) {
         ApiError e{429, "rate_limited", "too many requests from this player"};
         e.retryAfter = retryAfter;
         throw e;
     }
-    return {*player, hash};
+}
+
+Api::Signed Api::signedIn(const Request& r) {
+    const Signed s = bearer(r);
+    const TokenState state = store_.checkToken(s.player, s.tokenHash, now_());
+    if (state != TokenState::valid) refuseToken(state);
+    admit(s.player);
+    return s;
 }
 
 nlohmann::json Api::bodyObject(const Request& r, std::size_t limit) const {

@@ -65,6 +65,10 @@ private:
 
     Reply dispatch(const Request& request);
     Signed signedIn(const Request& request);
+    // The token's own checks, without the store: missing or malformed.
+    Signed bearer(const Request& request) const;
+    [[noreturn]] static void refuseToken(TokenState state);
+    void admit(std::int64_t player);
     nlohmann::json bodyObject(const Request& request, std::size_t limit) const;
     void checkBoard(const std::string& board) const;
 
@@ -75,7 +79,7 @@ private:
     Reply rename(const Request& r, const Signed& s);
     Reply linkCode(const Request& r, const Signed& s);
     Reply recoveryCode(const Request& r, const Signed& s);
-    Reply postScore(const Request& r, const Signed& s, const std::string& board);
+    Reply postScore(const Request& r, const std::string& board);
     Reply topPage(const Request& r, const std::string& board);
     Reply aroundMe(const Request& r, const Signed& s, const std::string& board);
     Reply myRow(const Request& r, const Signed& s, const std::string& board);

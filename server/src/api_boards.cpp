@@ -38,23 +38,31 @@ nlohmann::json pageJson(const std::string& board, const PeriodSpan& span, const 
 
 }  // namespace
 
-Reply Api::postScore(const Request& r, const Signed& s, const std::string& board) {
-    const std::string idempotencyKey = r.header("idempotency-key");
-    if (!wellFormedIdempotencyKey(idempotencyKey))
-        refuse(400, "invalid_idempotency_key", "send Idempotency-Key: 8 to 64 of A-Z a-z 0-9 _ -");
-    const nlohmann::json body = bodyObject(r, options_.maxBodyBytes);
-    const auto it = body.find("score");
-    if (it == body.end() || !it->is_string())
-        refuse(400, "invalid_score", "score must be a decimal string of 1 to 19 digits");
-    const auto score = parseScore(it->get<std::string>());
-    if (!score) refuse(400, "invalid_score", "score must be a decimal string of 0 to 9223372036854775807");
-
+Reply Api::postScore(const Request& r, const std::string& board) {
+    const Signed s = bearer(r);
     PostRequest post;
+    try {
+        const std::string idempotencyKey = r.header("idempotency-key");
+        if (!wellFormedIdempotencyKey(idempotencyKey))
+            refuse(400, "invalid_idempotency_key", "send Idempotency-Key: 8 to 64 of A-Z a-z 0-9 _ -");
+        const nlohmann::json body = bodyObject(r, options_.maxBodyBytes);
+        const auto it = body.find("score");
+        if (it == body.end() || !it->is_string())
+            refuse(400, "invalid_score", "score must be a decimal string of 1 to 19 digits");
+        const auto score = parseScore(it->get<std::string>());
+        if (!score) refuse(400, "invalid_score", "score must be a decimal string of 0 to 9223372036854775807");
+        post.score = *score;
+        post.idempotencyKey = idempotencyKey;
+    } catch (const ApiError&) {
+        signedIn(r);  // a token refused or a player over the limit answers before the body, as on other routes
+        throw;
+    }
+    const std::int64_t score = post.score;
     post.player = s.player;
+    post.tokenHash = s.tokenHash;
+    post.admit = [&] { admit(s.player); };
     post.board = board;
-    post.score = *score;
-    post.idempotencyKey = idempotencyKey;
-    post.requestHash = secretHash(board + "\n" + scoreText(*score));
+    post.requestHash = secretHash(board + "\n" + scoreText(score));
     post.now = now_();
     for (std::size_t i = 0; i < kPeriods.size(); ++i) post.spans[i] = periodAt(kPeriods[i], post.now);
     const std::int64_t now = post.now;
@@ -62,7 +70,7 @@ Reply Api::postScore(const Request& r, const Signed& s, const std::string& board
         return scoreBound(rules_, last, now - lastAt);
     };
     post.answer = [&](const PostResult& result) {
-        return nlohmann::json{{"score", scoreText(*score)},
+        return nlohmann::json{{"score", scoreText(score)},
                               {"accepted", scoreText(result.accepted)},
                               {"clamped", result.clamped},
                               {"flagged", result.flagged},
@@ -72,6 +80,8 @@ Reply Api::postScore(const Request& r, const Signed& s, const std::string& board
             .dump();
     };
     const PostOutcome outcome = store_.postScore(post);
+    if (outcome.kind == PostOutcome::Kind::tokenUnknown) refuseToken(TokenState::unknown);
+    if (outcome.kind == PostOutcome::Kind::tokenExpired) refuseToken(TokenState::expired);
     if (outcome.kind == PostOutcome::Kind::mismatch)
         refuse(422, "idempotency_mismatch", "this Idempotency-Key was used for another post");
     Reply reply;

@@ -259,8 +259,19 @@ PostOutcome RedisStore::postScore(const PostRequest& post) {
             read.push_back(bestField(p));
             read.push_back(atField(p));
         }
-        auto first = lease.pipeline({{"GET", idem}, read, {"HMGET", profileKey(post.player), "created", "flagged"}});
+        std::vector<Command> reads{{"GET", idem}, read, {"HMGET", profileKey(post.player), "created", "flagged"}};
+        const bool checkToken = attempt == 0 && !post.tokenHash.empty();
+        if (checkToken) reads.push_back({"GET", tokenKey(post.player, post.tokenHash)});
+        auto first = lease.pipeline(reads);
         PostOutcome outcome;
+        if (checkToken) {
+            const RedisReply& token = first[3];
+            if (token.isNil() || token.integer() <= post.now) {
+                outcome.kind = token.isNil() ? PostOutcome::Kind::tokenUnknown : PostOutcome::Kind::tokenExpired;
+                return outcome;
+            }
+            if (post.admit) post.admit();
+        }
         if (!first[0].isNil()) {
             const std::string remembered = first[0].text();
             const auto cut = remembered.find('\n');

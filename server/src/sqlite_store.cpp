@@ -573,6 +573,14 @@ void SqliteStore::setName(std::int64_t id, const std::string& name) {
 
 PostOutcome SqliteStore::postScore(const PostRequest& post) {
     PostOutcome outcome;
+    if (!post.tokenHash.empty()) {
+        const TokenState token = checkToken(post.player, post.tokenHash, post.now);
+        if (token != TokenState::valid) {
+            outcome.kind = token == TokenState::expired ? PostOutcome::Kind::tokenExpired : PostOutcome::Kind::tokenUnknown;
+            return outcome;
+        }
+        if (post.admit) post.admit();
+    }
     write([&](Connection& c) {
         auto& idem = c.st("SELECT request_hash, answer FROM idempotency WHERE player=?1 AND key=?2 AND expires_at>?3");
         idem.bind(1, post.player).bind(2, post.idempotencyKey).bind(3, post.now);

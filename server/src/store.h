@@ -62,6 +62,11 @@ struct PostResult {
 
 struct PostRequest {
     std::int64_t player = 0;
+    // When given, the post is stored only for a valid token of the player
+    // (checked in the same round trip on Redis); `admit` is then called before
+    // anything is stored, and may throw to refuse.
+    std::string tokenHash;
+    std::function<void()> admit;
     std::string board;
     std::int64_t score = 0;
     std::string idempotencyKey;
@@ -76,7 +81,7 @@ struct PostRequest {
 };
 
 struct PostOutcome {
-    enum class Kind { stored, replayed, mismatch } kind = Kind::stored;
+    enum class Kind { stored, replayed, mismatch, tokenUnknown, tokenExpired } kind = Kind::stored;
     PostResult result;       // stored
     std::string answer;      // the remembered answer (stored and replayed)
 };
