@@ -66,7 +66,8 @@ Store:
   --redis HOST:PORT           the Redis primary (127.0.0.1:6379)
   --redis-sentinels H:P[,..]  find the primary through these Sentinels
   --redis-master NAME         the Sentinels' name of the primary (pfand)
-  --redis-connections N       connections per process (128)
+  --redis-shared N            connections shared by all requests, many at once on each (4)
+  --redis-connections N       connections of a request's own, for transactions (128)
   --redis-wait-replicas N     replicas that must confirm a write before it is acknowledged (0)
   --redis-wait-timeout-ms N   how long to wait for them (1000)
   --redis-timeout-ms N        connect and command timeout (2000)
@@ -108,6 +109,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error, b
     };
     auto rate = [](double& target) { return Setter([&target](const std::string& v) { return parseRate(v, target); }); };
     int redisConnections = o.redis.connections;
+    int redisShared = o.redis.shared;
     int waitReplicas = o.redis.waitReplicas;
     int waitTimeout = static_cast<int>(o.redis.waitTimeout.count());
     int timeout = static_cast<int>(o.redis.timeout.count());
@@ -133,6 +135,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error, b
          }},
         {"--redis-master", [&](const std::string& v) { o.redis.masterName = v; return !v.empty(); }},
         {"--redis-connections", integer(redisConnections, 1, 4096)},
+        {"--redis-shared", integer(redisShared, 1, 256)},
         {"--redis-wait-replicas", integer(waitReplicas, 0, 16)},
         {"--redis-wait-timeout-ms", integer(waitTimeout, 1, 600000)},
         {"--redis-timeout-ms", integer(timeout, 1, 600000)},
@@ -185,6 +188,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error, b
         }
     }
     o.redis.connections = redisConnections;
+    o.redis.shared = redisShared;
     o.redis.waitReplicas = waitReplicas;
     o.redis.waitTimeout = std::chrono::milliseconds(waitTimeout);
     o.redis.timeout = std::chrono::milliseconds(timeout);

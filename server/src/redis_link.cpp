@@ -2,7 +2,9 @@
 
 #include <hiredis.h>
 
+#include <algorithm>
 #include <cstring>
+#include <deque>
 #include <utility>
 
 #include "store.h"
@@ -66,6 +68,27 @@ struct RedisLink::Connection {
     }
 };
 
+// One request's commands on a shared connection, or its WAIT (`confirm`).
+struct RedisLink::Pending {
+    const std::vector<Command>* commands = nullptr;
+    bool confirm = false;
+    std::uint64_t serial = 0;  // in: for a WAIT, the connection that carried the writes; out: the one used
+    std::vector<RedisReply> replies;
+    std::int64_t confirmed = 0;  // replicas that confirmed, for a WAIT
+    std::string error;           // the fault, when there was one
+    bool done = false;
+    bool lead = false;
+    std::condition_variable wake;
+};
+
+struct RedisLink::Shared {
+    std::mutex mutex;
+    std::deque<Pending*> queue;
+    bool busy = false;  // a round trip is out; its leader alone touches the connection
+    std::unique_ptr<Connection> connection;
+    std::uint64_t serial = 0;  // of the connection, new for every one
+};
+
 namespace {
 
 timeval toTimeval(std::chrono::milliseconds ms) {
@@ -103,7 +126,9 @@ bool primaryMoved(const std::string& error) {
 
 }  // namespace
 
-RedisLink::RedisLink(Options options) : options_(std::move(options)) {}
+RedisLink::RedisLink(Options options) : options_(std::move(options)) {
+    for (int i = 0; i < std::max(1, options_.shared); ++i) shared_.push_back(std::make_unique<Shared>());
+}
 RedisLink::~RedisLink() = default;
 
 Endpoint RedisLink::primaryAddress() {
@@ -158,6 +183,111 @@ std::unique_ptr<RedisLink::Connection> RedisLink::connect() {
 }
 
 RedisLink::Lease RedisLink::lease() {
+    return Lease(*this, *shared_[nextShared_.fetch_add(1) % shared_.size()]);
+}
+
+void RedisLink::submit(Shared& shared, Pending& request) {
+    std::unique_lock lock(shared.mutex);
+    shared.queue.push_back(&request);
+    if (!shared.busy) {
+        shared.busy = true;
+        request.lead = true;
+    }
+    request.wake.wait(lock, [&] { return request.done || request.lead; });
+    if (request.done) return;
+    const std::vector<Pending*> batch(shared.queue.begin(), shared.queue.end());
+    shared.queue.clear();
+    lock.unlock();
+    serve(shared, batch);
+    lock.lock();
+    for (Pending* p : batch) {
+        p->done = true;
+        p->wake.notify_one();
+    }
+    // Whoever queued meanwhile leads the next round trip; this request is answered.
+    if (shared.queue.empty()) shared.busy = false;
+    else {
+        shared.queue.front()->lead = true;
+        shared.queue.front()->wake.notify_one();
+    }
+}
+
+void RedisLink::serve(Shared& shared, const std::vector<Pending*>& batch) {
+    // The requests from `first` on and every WAIT go unanswered; the connection is dropped.
+    auto failFrom = [&](std::size_t first, const std::string& what) {
+        for (std::size_t i = 0; i < batch.size(); ++i)
+            if (i >= first || batch[i]->confirm) batch[i]->error = what;
+        shared.connection.reset();
+        if (!options_.sentinels.empty() || primaryMoved(what)) generation_.fetch_add(1);
+    };
+    try {
+        if (shared.connection && shared.connection->generation != generation_.load()) shared.connection.reset();
+        if (!shared.connection) {
+            try {
+                shared.connection = connect();
+            } catch (const StoreUnavailable& e) {
+                for (Pending* p : batch) p->error = e.what();
+                return;
+            }
+            ++shared.serial;
+        }
+        redisContext* ctx = shared.connection->ctx;
+        // WAIT confirms every write sent before it on this connection: one for the batch, last.
+        bool confirm = false;
+        for (Pending* p : batch) {
+            p->serial = p->confirm && p->serial != shared.serial ? 0 : shared.serial;
+            if (p->confirm) {
+                confirm = confirm || p->serial != 0;
+                continue;
+            }
+            for (const Command& command : *p->commands) {
+                std::vector<const char*> argv;
+                std::vector<size_t> lengths;
+                for (const std::string& part : command) {
+                    argv.push_back(part.data());
+                    lengths.push_back(part.size());
+                }
+                if (redisAppendCommandArgv(ctx, static_cast<int>(argv.size()), argv.data(), lengths.data()) != REDIS_OK)
+                    return failFrom(0, std::string("redis: ") + ctx->errstr);
+            }
+        }
+        if (confirm) {
+            const std::string replicas = std::to_string(options_.waitReplicas);
+            const std::string timeout = std::to_string(options_.waitTimeout.count());
+            if (redisAppendCommand(ctx, "WAIT %s %s", replicas.c_str(), timeout.c_str()) != REDIS_OK)
+                return failFrom(0, std::string("redis: ") + ctx->errstr);
+        }
+        std::string moved;  // a reply that says this is not the primary
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            Pending& p = *batch[i];
+            if (p.confirm) continue;
+            p.replies.reserve(p.commands->size());
+            for (std::size_t k = 0; k < p.commands->size(); ++k) {
+                void* reply = nullptr;
+                if (redisGetReply(ctx, &reply) != REDIS_OK || !reply)
+                    return failFrom(i, std::string("redis: ") + (ctx->err ? ctx->errstr : "no reply"));
+                p.replies.emplace_back(static_cast<redisReply*>(reply));
+                if (p.replies.back().isError() && primaryMoved(p.replies.back().text())) {
+                    moved = p.replies.back().text();
+                    p.error = "redis: " + moved;
+                }
+            }
+        }
+        if (confirm) {
+            void* reply = nullptr;
+            if (redisGetReply(ctx, &reply) != REDIS_OK || !reply)
+                return failFrom(batch.size(), std::string("redis: ") + (ctx->err ? ctx->errstr : "no reply"));
+            const RedisReply waited(static_cast<redisReply*>(reply));
+            for (Pending* p : batch)
+                if (p->confirm) p->confirmed = waited.isError() ? 0 : waited.integer();
+        }
+        if (!moved.empty()) failFrom(batch.size(), moved);
+    } catch (const std::exception& e) {
+        failFrom(0, std::string("redis: ") + e.what());
+    }
+}
+
+RedisLink::Lease RedisLink::exclusiveLease() {
     std::unique_lock lock(mutex_);
     const auto deadline = std::chrono::steady_clock::now() + options_.timeout;
     for (;;) {
@@ -195,8 +325,9 @@ void RedisLink::giveBack(std::unique_ptr<Connection> c, bool broken) {
 }
 
 RedisLink::Lease::Lease(RedisLink& link, std::unique_ptr<Connection> c) : link_(&link), c_(std::move(c)) {}
+RedisLink::Lease::Lease(RedisLink& link, Shared& shared) : link_(&link), shared_(&shared) {}
 RedisLink::Lease::Lease(Lease&& other) noexcept
-    : link_(other.link_), c_(std::move(other.c_)), broken_(other.broken_) {}
+    : link_(other.link_), c_(std::move(other.c_)), shared_(other.shared_), serial_(other.serial_), broken_(other.broken_) {}
 RedisLink::Lease::~Lease() {
     if (c_) link_->giveBack(std::move(c_), broken_);
 }
@@ -213,6 +344,14 @@ RedisReply RedisLink::Lease::run(const Command& command) {
 }
 
 std::vector<RedisReply> RedisLink::Lease::pipeline(const std::vector<Command>& commands) {
+    if (shared_) {
+        Pending request;
+        request.commands = &commands;
+        link_->submit(*shared_, request);
+        if (!request.error.empty()) throw StoreUnavailable(request.error);
+        serial_ = request.serial;
+        return std::move(request.replies);
+    }
     for (const Command& command : commands) {
         std::vector<const char*> argv;
         std::vector<size_t> lengths;
@@ -238,6 +377,20 @@ std::vector<RedisReply> RedisLink::Lease::pipeline(const std::vector<Command>& c
 void RedisLink::Lease::confirmWrite() {
     const auto& o = link_->options_;
     if (o.waitReplicas <= 0) return;
+    if (shared_) {
+        Pending request;
+        request.confirm = true;
+        request.serial = serial_;
+        link_->submit(*shared_, request);
+        if (!request.error.empty()) throw StoreUnavailable(request.error);
+        // The connection that carried the writes is gone: whether they reached a replica is unknown.
+        if (request.serial == 0) throw StoreUnavailable("redis: connection lost before the write was confirmed");
+        if (request.confirmed < o.waitReplicas) {
+            link_->generation_.fetch_add(1);  // a lost replica often means a failover under way
+            throw StoreUnavailable("redis: write not confirmed by " + std::to_string(o.waitReplicas) + " replica(s)");
+        }
+        return;
+    }
     RedisReply reply = run({"WAIT", std::to_string(o.waitReplicas), std::to_string(o.waitTimeout.count())});
     if (reply.integer() < o.waitReplicas) {
         broken_ = true;

@@ -1,12 +1,18 @@
 #pragma once
-// Connections to Redis (hiredis): a bounded pool, pipelined commands, the
-// primary found through Sentinel when Sentinels are given, and WAIT for
-// replicas before a write counts as done.
+// Connections to Redis (hiredis): a few shared connections that carry the
+// commands of many requests at once, a bounded pool of connections of their
+// own for transactions (WATCH), the primary found through Sentinel when
+// Sentinels are given, and WAIT for replicas before a write counts as done.
+//
+// On a shared connection, the requests that queued while its last round trip
+// was out go together: all their commands in one write (each request's
+// contiguous), the replies read back in order and handed to each request.
+// Redis then serves many requests per read, write and AOF sync.
 //
 // Any fault (no connection, a timeout, a primary that turned replica,
-// "READONLY", "LOADING") throws StoreUnavailable; the pool then drops that
-// connection, and with Sentinels asks them again for the primary, so the next
-// request goes to the new one.
+// "READONLY", "LOADING") throws StoreUnavailable, to every request waiting on
+// that connection; the connection is dropped, and with Sentinels they are
+// asked again for the primary, so the next request goes to the new one.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -64,7 +70,8 @@ public:
         std::vector<Endpoint> sentinels;  // when given, the primary comes from them
         std::string masterName = "pfand";
         std::string password;
-        int connections = 128;
+        int connections = 128;  // of their own, for transactions
+        int shared = 4;         // shared by all other requests
         std::chrono::milliseconds timeout{2000};
         int waitReplicas = 0;
         std::chrono::milliseconds waitTimeout{1000};
@@ -75,17 +82,28 @@ public:
     explicit RedisLink(Options options);
     ~RedisLink();
 
-    // A connection for one request; throws StoreUnavailable when none can be had in time.
+    // For one request: its commands go on a shared connection, so it must not
+    // rely on state a connection keeps between round trips (WATCH, SELECT).
     Lease lease();
+    // A connection of the request's own (for WATCH ... EXEC); throws
+    // StoreUnavailable when none can be had in time.
+    Lease exclusiveLease();
     const Options& options() const { return options_; }
     // The primary connected to now (for tests and logs).
     Endpoint currentPrimary();
 
 private:
     struct Connection;
+    struct Shared;
+    struct Pending;
     friend class Lease;
 
     std::unique_ptr<Connection> connect();
+    // Queues the request on the shared connection and returns once it is
+    // answered; the first to queue while none is out leads the round trip.
+    void submit(Shared& shared, Pending& request);
+    // The leader's round trip for everything queued on `shared`.
+    void serve(Shared& shared, const std::vector<Pending*>& batch);
     Endpoint primaryAddress();
     void giveBack(std::unique_ptr<Connection> c, bool broken);
 
@@ -99,11 +117,14 @@ private:
     std::mutex primaryMutex_;
     Endpoint primary_;
     std::uint64_t primaryGeneration_ = ~std::uint64_t{0};
+    std::vector<std::unique_ptr<Shared>> shared_;
+    std::atomic<std::uint64_t> nextShared_{0};
 };
 
 class RedisLink::Lease {
 public:
     Lease(RedisLink& link, std::unique_ptr<Connection> c);
+    Lease(RedisLink& link, Shared& shared);
     Lease(Lease&&) noexcept;
     ~Lease();
 
@@ -116,7 +137,11 @@ public:
 private:
     void fail(const std::string& what);
     RedisLink* link_;
-    std::unique_ptr<Connection> c_;
+    std::unique_ptr<Connection> c_;  // own connection, or none for a shared one
+    Shared* shared_ = nullptr;
+    // The shared connection that carried this request's commands last: a WAIT
+    // confirms the writes sent on the connection it goes on, so only on that one.
+    std::uint64_t serial_ = 0;
     bool broken_ = false;
 };
 

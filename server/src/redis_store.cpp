@@ -425,7 +425,7 @@ std::vector<Achievement> RedisStore::achievements(std::int64_t player) {
 
 SaveWrite RedisStore::putSave(std::int64_t player, std::int64_t expectedVersion, const std::string& body,
                               std::int64_t now) {
-    auto lease = link_.lease();
+    auto lease = link_.exclusiveLease();  // WATCH holds across round trips
     const std::string meta = saveMetaKey(player);
     for (int attempt = 0; attempt < kWatchAttempts; ++attempt) {
         auto first = lease.pipeline({{"WATCH", meta}, {"HGET", meta, "v"}});
