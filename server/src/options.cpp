@@ -66,7 +66,7 @@ Store:
   --redis HOST:PORT           the Redis primary (127.0.0.1:6379)
   --redis-sentinels H:P[,..]  find the primary through these Sentinels
   --redis-master NAME         the Sentinels' name of the primary (pfand)
-  --redis-shared N            connections shared by all requests, many at once on each (4)
+  --redis-shared N            connections shared by all requests, many at once on each (8)
   --redis-connections N       connections of a request's own, for transactions (128)
   --redis-wait-replicas N     replicas that must confirm a write before it is acknowledged (0)
   --redis-wait-timeout-ms N   how long to wait for them (1000)

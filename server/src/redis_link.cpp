@@ -85,6 +85,7 @@ struct RedisLink::Shared {
     std::mutex mutex;
     std::deque<Pending*> queue;
     bool busy = false;  // a round trip is out; its leader alone touches the connection
+    std::atomic<int> load{0};  // requests queued or out, read without the lock to pick one
     std::unique_ptr<Connection> connection;
     std::uint64_t serial = 0;  // of the connection, new for every one
 };
@@ -183,11 +184,23 @@ std::unique_ptr<RedisLink::Connection> RedisLink::connect() {
 }
 
 RedisLink::Lease RedisLink::lease() {
-    return Lease(*this, *shared_[nextShared_.fetch_add(1) % shared_.size()]);
+    return Lease(*this);
+}
+
+RedisLink::Shared& RedisLink::pick() {
+    const std::size_t first = nextShared_.fetch_add(1) % shared_.size();
+    Shared* best = nullptr;
+    for (std::size_t i = 0; i < shared_.size(); ++i) {
+        Shared& s = *shared_[(first + i) % shared_.size()];
+        if (!best || s.load.load() < best->load.load()) best = &s;
+        if (best->load.load() == 0) break;
+    }
+    return *best;
 }
 
 void RedisLink::submit(Shared& shared, Pending& request) {
     std::unique_lock lock(shared.mutex);
+    shared.load.fetch_add(1);
     shared.queue.push_back(&request);
     if (!shared.busy) {
         shared.busy = true;
@@ -200,6 +213,7 @@ void RedisLink::submit(Shared& shared, Pending& request) {
     lock.unlock();
     serve(shared, batch);
     lock.lock();
+    shared.load.fetch_sub(static_cast<int>(batch.size()));
     for (Pending* p : batch) {
         p->done = true;
         p->wake.notify_one();
@@ -325,7 +339,7 @@ void RedisLink::giveBack(std::unique_ptr<Connection> c, bool broken) {
 }
 
 RedisLink::Lease::Lease(RedisLink& link, std::unique_ptr<Connection> c) : link_(&link), c_(std::move(c)) {}
-RedisLink::Lease::Lease(RedisLink& link, Shared& shared) : link_(&link), shared_(&shared) {}
+RedisLink::Lease::Lease(RedisLink& link) : link_(&link) {}
 RedisLink::Lease::Lease(Lease&& other) noexcept
     : link_(other.link_), c_(std::move(other.c_)), shared_(other.shared_), serial_(other.serial_), broken_(other.broken_) {}
 RedisLink::Lease::~Lease() {
@@ -344,9 +358,10 @@ RedisReply RedisLink::Lease::run(const Command& command) {
 }
 
 std::vector<RedisReply> RedisLink::Lease::pipeline(const std::vector<Command>& commands) {
-    if (shared_) {
+    if (!c_) {
         Pending request;
         request.commands = &commands;
+        shared_ = &link_->pick();
         link_->submit(*shared_, request);
         if (!request.error.empty()) throw StoreUnavailable(request.error);
         serial_ = request.serial;
@@ -377,7 +392,8 @@ std::vector<RedisReply> RedisLink::Lease::pipeline(const std::vector<Command>& c
 void RedisLink::Lease::confirmWrite() {
     const auto& o = link_->options_;
     if (o.waitReplicas <= 0) return;
-    if (shared_) {
+    if (!c_) {
+        if (!shared_) throw StoreUnavailable("redis: no write to confirm");
         Pending request;
         request.confirm = true;
         request.serial = serial_;

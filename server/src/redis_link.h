@@ -71,7 +71,7 @@ public:
         std::string masterName = "pfand";
         std::string password;
         int connections = 128;  // of their own, for transactions
-        int shared = 4;         // shared by all other requests
+        int shared = 8;         // shared by all other requests
         std::chrono::milliseconds timeout{2000};
         int waitReplicas = 0;
         std::chrono::milliseconds waitTimeout{1000};
@@ -102,6 +102,8 @@ private:
     // Queues the request on the shared connection and returns once it is
     // answered; the first to queue while none is out leads the round trip.
     void submit(Shared& shared, Pending& request);
+    // The shared connection for a round trip: an idle one, else the least loaded.
+    Shared& pick();
     // The leader's round trip for everything queued on `shared`.
     void serve(Shared& shared, const std::vector<Pending*>& batch);
     Endpoint primaryAddress();
@@ -124,7 +126,7 @@ private:
 class RedisLink::Lease {
 public:
     Lease(RedisLink& link, std::unique_ptr<Connection> c);
-    Lease(RedisLink& link, Shared& shared);
+    explicit Lease(RedisLink& link);  // on the shared connections
     Lease(Lease&&) noexcept;
     ~Lease();
 
@@ -137,10 +139,10 @@ public:
 private:
     void fail(const std::string& what);
     RedisLink* link_;
-    std::unique_ptr<Connection> c_;  // own connection, or none for a shared one
-    Shared* shared_ = nullptr;
+    std::unique_ptr<Connection> c_;  // own connection, or none on the shared ones
     // The shared connection that carried this request's commands last: a WAIT
     // confirms the writes sent on the connection it goes on, so only on that one.
+    Shared* shared_ = nullptr;
     std::uint64_t serial_ = 0;
     bool broken_ = false;
 };
