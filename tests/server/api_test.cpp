@@ -40,6 +40,7 @@ TEST_P(Api, SignInMakesAPlayerWhoseKeySignsInAgainAndWhoseTokenSurvivesARestart)
 
     EXPECT_EQ(sendAs(*client_, old, "DELETE", "/v1/session").status, 204);
     EXPECT_EQ(sendAs(*client_, old, "GET", "/v1/me").code(), "token_invalid");
+    EXPECT_EQ(postScore(*client_, old, kBoard, "10", "signed-out-post").code(), "token_invalid");
     EXPECT_EQ(sendAs(*client_, d, "GET", "/v1/me").status, 200);  // the other token lives on
 }
 

@@ -143,6 +143,22 @@ TEST_P(BadInput, ExpiredAndStolenLookingTokensAreRefused) {
     auto asToken = [&](const std::string& token) {
         return send(*client_, "GET", "/v1/me", "", {{"Authorization", "Bearer " + token}});
     };
+    // A post checks its token with the post itself: it answers the same, before its body, and stores nothing.
+    int posts = 0;
+    auto postCodes = [&](const std::string& token) {
+        std::vector<std::string> codes;
+        for (const std::string& body : {std::string(R"({"score":"10"})"), std::string(R"({"score":"x"})")}) {
+            const std::string key = "token-case-" + std::to_string(++posts);
+            codes.push_back(send(*client_, "POST", "/v1/leaderboards/" + kBoard + "/scores", body,
+                                 {{"Authorization", "Bearer " + token}, {"Idempotency-Key", key}})
+                                .code());
+        }
+        return codes;
+    };
+    auto expectRefused = [&](const std::string& token, const std::string& code) {
+        EXPECT_EQ(asToken(token).code(), code);
+        EXPECT_EQ(postCodes(token), std::vector<std::string>(2, code));
+    };
     std::string altered = player_.token;
     altered.back() = altered.back() == 'A' ? 'B' : 'A';
     const std::string secret = player_.token.substr(player_.token.find('.') + 1);
@@ -156,7 +172,7 @@ TEST_P(BadInput, ExpiredAndStolenLookingTokensAreRefused) {
     };
     for (const auto& [why, token] : cases) {
         SCOPED_TRACE(why);
-        EXPECT_EQ(asToken(token).code(), "token_invalid");
+        expectRefused(token, "token_invalid");
     }
     EXPECT_EQ(send(*client_, "GET", "/v1/me", "", {{"Authorization", player_.token}}).code(), "token_missing");
     EXPECT_EQ(send(*client_, "GET", "/v1/me").code(), "token_missing");
@@ -173,15 +189,18 @@ TEST_P(BadInput, ExpiredAndStolenLookingTokensAreRefused) {
     } else {
         pfs::SqliteStore(pfs::SqliteStore::Options{folder_ / "services.sqlite"}).putToken(id, hash, expired);
     }
-    EXPECT_EQ(asToken(player_.token).code(), "token_expired");
+    expectRefused(player_.token, "token_expired");
     EXPECT_EQ(asToken(player_.token).status, 401);
+    EXPECT_EQ(postScore(*client_, other, kBoard, "10", "token-case-last").body["posts"], 1) << "a refused post was stored";
 }
 
 TEST_P(BadInput, TooManyRequestsAreRefusedWithRetryAfter) {
     start({"--rate-per-player", "0.001", "--burst-per-player", "3"});
     int refused = 0;
     for (int i = 0; i < 5; ++i) {
-        Answer a = sendAs(*client_, player_, "GET", "/v1/me");
+        // Posts count against the limit like any other request.
+        Answer a = i % 2 ? postScore(*client_, player_, kBoard, "10", "limit-key-" + std::to_string(i))
+                         : sendAs(*client_, player_, "GET", "/v1/me");
         if (a.status == 429) {
             ++refused;
             EXPECT_EQ(a.code(), "rate_limited");

@@ -57,6 +57,9 @@ public:
     void start();
     void kill() { process_.reset(); }  // SIGKILL: what was acknowledged must be in the AOF
     void stop();                       // SIGTERM
+    // SIGSTOP and SIGCONT: connections stay open and nothing is answered meanwhile.
+    void freeze() { process_->signal(SIGSTOP); }
+    void thaw() { process_->signal(SIGCONT); }
     bool waitReady(std::chrono::milliseconds limit = 30s);
     // One command through redis-cli's protocol, for checks; the reply as text.
     std::string command(const std::vector<std::string>& args) { return redisCommand(port_, args); }
