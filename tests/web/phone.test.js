@@ -2,7 +2,7 @@
 // canvas is drawn whole and sharp at 1080 x 1920 pixels, a tap chooses the
 // language, a tap on the tower's name field brings up the keyboard (the
 // page's own text field takes the typing) and the name arrives in the game,
-// and the first tap unlocks the sound.
+// the first tap unlocks the sound, as does a tap after the phone suspended it again.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
@@ -51,9 +51,15 @@ test('the game on a phone', async () => {
     console.log(`phone shot at half size against the 540 x 960 one: ${(difference * 100).toFixed(2)} %`);
     assert.ok(difference < 0.04, `the phone's canvas differs from the plain one by ${(difference * 100).toFixed(2)} %`);
 
-    // Headless Chromium may allow sound from the start; a phone's browser does not.
-    const before = await page.evaluate(() => window.Module.SDL2.audioContext.state);
-    console.log(`sound before the first tap: ${before}`);
+    // Headless Chromium lets the test's own calls count as the player's touch,
+    // so the sound may run already; a phone's browser holds it suspended until
+    // the first tap. Suspended here as a phone has it, the tap must resume it.
+    const before = await page.evaluate(async () => {
+      const context = window.Module.SDL2.audioContext;
+      await context.suspend();
+      return context.state;
+    });
+    assert.strictEqual(before, 'suspended', 'the sound waits for the first tap');
     // A tap on "English" (the second language button).
     // The page in front, as the one a phone shows (SDL takes the pointer's
     // place only while its window has the focus).
@@ -64,6 +70,9 @@ test('the game on a phone', async () => {
     await page.waitForFunction(() => /= 1\b/.test(window.pfand.command('print savesystem.interger')), null,
                                { timeout: 60000, polling: 250 });
     assert.match(await support.command(page, 'print Canvas/Main'), /shown=true/);
+    // resume() settles asynchronously.
+    await page.waitForFunction(() => window.Module.SDL2.audioContext.state === 'running', null, { timeout: 10000 })
+      .catch(() => {});
     assert.strictEqual(await page.evaluate(() => window.Module.SDL2.audioContext.state), 'running', 'the tap unlocks the sound');
 
     // To the tower, which the third vehicle opens.
@@ -75,7 +84,14 @@ test('the game on a phone', async () => {
     const box = await page.evaluate((p) => document.querySelector(`#mirror input[data-path="${p}"]`).dataset.box, field);
     const [bx, by, bw, bh] = box.split(',').map(Number);
     const at = css(bx + bw / 2, by + bh / 2);
+    // A phone suspends the sound again when the page goes to the background;
+    // the next tap must bring it back (the runtime's own resume listens once).
+    await page.evaluate(() => window.Module.SDL2.audioContext.suspend());
     await page.touchscreen.tap(at.x, at.y);
+    await page.waitForFunction(() => window.Module.SDL2.audioContext.state === 'running', null, { timeout: 10000 })
+      .catch(() => {});
+    assert.strictEqual(await page.evaluate(() => window.Module.SDL2.audioContext.state), 'running',
+                       'a later tap brings the sound back');
     const focused = await page.evaluate(() => document.activeElement && document.activeElement.dataset.path);
     assert.strictEqual(focused, field, 'the tap focuses a text field of the page, which brings up the keyboard');
     await page.keyboard.type('Mein Turm');
