@@ -94,10 +94,15 @@ std::int64_t unixNow() {
 
 enum class Role { writer, reader, checkpointer };
 
-// The writer checkpoints the log itself only past this many pages (about 256
-// MiB): a safety net for when the checkpointer cannot finish, because a
-// passive checkpoint never waits for a reader or the writer.
-constexpr int kWriterCheckpointPages = 65536;
+// The log starts again from its beginning only once a checkpoint has copied
+// all of it and the writer begins its next transaction. The checkpointer beside
+// the writer never gets there under load: the writer commits every few
+// milliseconds while it copies. So past this many pages (about 32 MiB) the
+// writer checkpoints the rest itself (little, as the checkpointer has copied
+// most of it), and the log restarts. A bounded log keeps its blocks allocated
+// and cached, so commits overwrite them instead of growing the file (a longer
+// sync) and the writer never has to copy a huge log in one go.
+constexpr int kWriterCheckpointPages = 8192;
 
 std::unique_ptr<Connection> openConnection(const std::filesystem::path& file, Role role) {
     auto c = std::make_unique<Connection>();
