@@ -134,6 +134,8 @@ public:
     // Sends all, then reads all replies in order.
     std::vector<RedisReply> pipeline(const std::vector<Command>& commands);
     // After a write: WAIT for the configured replicas; throws when too few confirm.
+    // On the shared connections the WAIT goes on the connection of the last
+    // round trip, so that round trip must carry the last of the writes.
     void confirmWrite();
 
 private:

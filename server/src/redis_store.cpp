@@ -157,8 +157,9 @@ Store::Created RedisStore::createPlayer(const std::string& keyHex, const std::st
                     {"SADD", keysKey(id), keyHex}});
     RedisReply claimed = lease.run({"SET", "pfs:key:" + keyHex, n(id), "NX"});
     if (claimed.isNil()) {
-        lease.run({"DEL", profileKey(id), keysKey(id)});
-        const auto existing = optionalInteger(lease.run({"GET", "pfs:key:" + keyHex}));
+        // One round trip: WAIT confirms the writes of the connection it goes on.
+        auto replies = lease.pipeline({{"DEL", profileKey(id), keysKey(id)}, {"GET", "pfs:key:" + keyHex}});
+        const auto existing = optionalInteger(replies[1]);
         lease.confirmWrite();
         if (!existing) throw StoreUnavailable("redis: key claimed and gone");
         return {*existing, false};
