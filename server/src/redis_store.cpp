@@ -54,22 +54,31 @@ namespace {
 
 // One post's writes in one step (one round trip, one AOF sync): raise the
 // three boards, count the ranks, store the player's board state and the
-// idempotency record. It refuses (returns nil) when another post of the
-// player came in since the state was read, or the key was used meanwhile.
-// KEYS: state, idempotency record, profile, board all, week, day.
+// idempotency record. It refuses (returns nil) when the state is not the one
+// the post was worked out from: another post of the player came in since it
+// was read, the key was used meanwhile, and for a post worked out from a
+// remembered state also when the player's flag differs or the token (KEYS[7])
+// is gone or expired.
+// KEYS: state, idempotency record, profile, board all, week, day[, token].
 // ARGV: posts read before ("" for none), score for ZADD, member, for each board
 // the "(score" to count above and EXPIREAT (0: none), the record's text without
-// its ranks, its lifetime, "1" when clamped, then the state's field/value pairs.
+// its ranks, its lifetime, "1" when clamped, the time now and the flag expected
+// ("" for no check), then the state's field/value pairs.
 constexpr const char* kPostScript = R"lua(
 if (redis.call('HGET', KEYS[1], 'posts') or '') ~= ARGV[1] then return false end
 if redis.call('EXISTS', KEYS[2]) == 1 then return false end
+if ARGV[14] ~= '' then
+  if (redis.call('HGET', KEYS[3], 'flagged') or '0') ~= ARGV[14] then return false end
+  local expires = redis.call('GET', KEYS[7])
+  if not expires or tonumber(expires) <= tonumber(ARGV[13]) then return false end
+end
 local ranks = {}
 for i = 0, 2 do
   redis.call('ZADD', KEYS[4 + i], 'GT', ARGV[2], ARGV[3])
   if ARGV[5 + i * 2] ~= '0' then redis.call('EXPIREAT', KEYS[4 + i], ARGV[5 + i * 2]) end
   ranks[i + 1] = redis.call('ZCOUNT', KEYS[4 + i], ARGV[4 + i * 2], '+inf') + 1
 end
-redis.call('HSET', KEYS[1], unpack(ARGV, 13))
+redis.call('HSET', KEYS[1], unpack(ARGV, 15))
 if ARGV[12] == '1' then redis.call('HSET', KEYS[3], 'flagged', '1') end
 redis.call('SET', KEYS[2], ARGV[10] .. ' ' .. ranks[1] .. ' ' .. ranks[2] .. ' ' .. ranks[3], 'EX', ARGV[11])
 return ranks
@@ -249,8 +258,103 @@ void RedisStore::setName(std::int64_t id, const std::string& name) {
     lease.confirmWrite();
 }
 
+namespace {
+
+// The board state as the post's first round trip read it: the state hash's
+// "last", "last_at", "posts" and each period's id and best, the profile's
+// "created" and "flagged".
+PostState stateOf(const RedisReply& s, const RedisReply& profile) {
+    PostState state;
+    state.posted = !s.nilAt(0);
+    state.last = state.posted ? s.integerAt(0) : 0;
+    state.lastAt = state.posted ? s.integerAt(1) : profile.integerAt(0);
+    state.posts = s.nilAt(2) ? 0 : s.integerAt(2);
+    for (std::size_t i = 0; i < kPeriods.size(); ++i) {
+        const std::size_t f = 3 + i * 3;
+        state.periodId[i] = s.nilAt(f) ? "" : s.textAt(f);
+        state.best[i] = s.nilAt(f) ? -1 : s.integerAt(f + 1);
+    }
+    state.flagged = profile.integerAt(1) != 0;
+    return state;
+}
+
+}  // namespace
+
+// The post's outcome and its script, worked out from a state; `state` becomes
+// the state the script leaves behind. With `checked`, the script also makes
+// sure that the flag and the token are still as the state has them.
+RedisStore::PostPlan RedisStore::planPost(const PostRequest& post, PostState& state, bool checked) const {
+    PostPlan plan;
+    PostResult& r = plan.result;
+    const std::int64_t bound = post.bound(state.last, state.lastAt);
+    r.clamped = post.score > bound;
+    r.accepted = r.clamped ? bound : post.score;
+    r.flagged = r.clamped || state.flagged;
+    r.posts = state.posts + 1;
+
+    Command& script = plan.script;
+    script = {"EVALSHA", scriptSha_, checked ? "7" : "6", stateKey(post.player, post.board),
+              idemKey(post.player, post.idempotencyKey), profileKey(post.player)};
+    for (std::size_t i = 0; i < kPeriods.size(); ++i) script.push_back(boardKey(post.board, post.spans[i]));
+    if (checked) script.push_back(tokenKey(post.player, post.tokenHash));
+    script.insert(script.end(), {state.posts > 0 ? n(state.posts) : "", sortedSetScore(r.accepted),
+                                 n(post.player)});
+    Command fields{"last", n(r.accepted), "last_at", n(post.now), "posts", n(r.posts)};
+    for (std::size_t i = 0; i < kPeriods.size(); ++i) {
+        const Period p = kPeriods[i];
+        const PeriodSpan& span = post.spans[i];
+        const std::int64_t previous = state.periodId[i] == span.id ? state.best[i] : -1;
+        if (r.accepted > previous) {
+            r.best[i] = r.accepted;
+            fields.insert(fields.end(), {idField(p), span.id, bestField(p), n(r.accepted), atField(p), n(post.now)});
+            state.periodId[i] = span.id;
+            state.best[i] = r.accepted;
+        } else {
+            r.best[i] = previous;
+        }
+        script.push_back(strictlyAbove(r.best[i]));
+        script.push_back(span.ends > 0 ? n(span.ends + kPeriodRetentionSeconds) : "0");
+    }
+    script.insert(script.end(), {recordText(post.requestHash, r), n(kIdempotencySeconds), r.clamped ? "1" : "0",
+                                 checked ? n(post.now) : "", checked ? (state.flagged ? "1" : "0") : ""});
+    script.insert(script.end(), fields.begin(), fields.end());
+    state.posted = true;
+    state.last = r.accepted;
+    state.lastAt = post.now;
+    state.posts = r.posts;
+    state.flagged = r.flagged;
+    return plan;
+}
+
+// Runs a post's script: its ranks, or nil when the state was not the one expected.
+RedisReply RedisStore::runPost(RedisLink::Lease& lease, Command& script) {
+    RedisReply ranks = lease.run(script);
+    if (ranks.isError() && ranks.text().rfind("NOSCRIPT", 0) == 0) {
+        script[0] = "EVAL";
+        script[1] = kPostScript;
+        ranks = lease.run(script);
+    }
+    if (ranks.isError()) throw StoreUnavailable("redis: " + ranks.text());
+    return ranks;
+}
+
 PostOutcome RedisStore::postScore(const PostRequest& post) {
     auto lease = link_.lease();
+    bool admitted = false;
+    // One round trip when this process saw the player's state and token last:
+    // the script stores only if both are still so.
+    if (!post.tokenHash.empty()) {
+        std::optional<PostState> remembered = postStates_.get(post.player, post.board);
+        if (remembered && remembered->tokenHash == post.tokenHash && remembered->tokenExpires > post.now) {
+            if (post.admit) post.admit();
+            admitted = true;
+            PostState after = *remembered;
+            PostPlan plan = planPost(post, after, true);
+            postStates_.forget(post.player, post.board);  // until the write is confirmed
+            RedisReply ranks = runPost(lease, plan.script);
+            if (!ranks.isNil()) return finishPost(lease, post, plan, ranks, after);
+        }
+    }
     const std::string state = stateKey(post.player, post.board);
     const std::string idem = idemKey(post.player, post.idempotencyKey);
     for (int attempt = 0; attempt < kWatchAttempts; ++attempt) {
@@ -261,17 +365,20 @@ PostOutcome RedisStore::postScore(const PostRequest& post) {
             read.push_back(atField(p));
         }
         std::vector<Command> reads{{"GET", idem}, read, {"HMGET", profileKey(post.player), "created", "flagged"}};
-        const bool checkToken = attempt == 0 && !post.tokenHash.empty();
+        const bool checkToken = !post.tokenHash.empty();
         if (checkToken) reads.push_back({"GET", tokenKey(post.player, post.tokenHash)});
         auto first = lease.pipeline(reads);
         PostOutcome outcome;
+        std::int64_t tokenExpires = 0;
         if (checkToken) {
             const RedisReply& token = first[3];
             if (token.isNil() || token.integer() <= post.now) {
                 outcome.kind = token.isNil() ? PostOutcome::Kind::tokenUnknown : PostOutcome::Kind::tokenExpired;
                 return outcome;
             }
-            if (post.admit) post.admit();
+            tokenExpires = token.integer();
+            if (post.admit && !admitted) post.admit();
+            admitted = true;
         }
         if (!first[0].isNil()) {
             const std::string remembered = first[0].text();
@@ -282,53 +389,26 @@ PostOutcome RedisStore::postScore(const PostRequest& post) {
             if (result) outcome.answer = post.answer(*result);
             return outcome;
         }
-        const RedisReply& s = first[1];
-        const RedisReply& profile = first[2];
-        const bool posted = !s.nilAt(0);
-        const std::int64_t last = posted ? s.integerAt(0) : 0;
-        const std::int64_t lastAt = posted ? s.integerAt(1) : profile.integerAt(0);
-        PostResult& r = outcome.result;
-        const std::int64_t bound = post.bound(last, lastAt);
-        r.clamped = post.score > bound;
-        r.accepted = r.clamped ? bound : post.score;
-        r.flagged = r.clamped || profile.integerAt(1) != 0;
-        r.posts = s.integerAt(2) + 1;
-
-        Command script{"EVALSHA", scriptSha_, "6", state, idem, profileKey(post.player)};
-        for (std::size_t i = 0; i < kPeriods.size(); ++i) script.push_back(boardKey(post.board, post.spans[i]));
-        script.insert(script.end(), {s.nilAt(2) ? "" : s.textAt(2), sortedSetScore(r.accepted), n(post.player)});
-        Command fields{"last", n(r.accepted), "last_at", n(post.now), "posts", n(r.posts)};
-        for (std::size_t i = 0; i < kPeriods.size(); ++i) {
-            const Period p = kPeriods[i];
-            const PeriodSpan& span = post.spans[i];
-            const std::size_t f = 3 + i * 3;
-            const bool samePeriod = !s.nilAt(f) && s.textAt(f) == span.id;
-            const std::int64_t previous = samePeriod ? s.integerAt(f + 1) : -1;
-            if (r.accepted > previous) {
-                r.best[i] = r.accepted;
-                fields.insert(fields.end(), {idField(p), span.id, bestField(p), n(r.accepted), atField(p), n(post.now)});
-            } else {
-                r.best[i] = previous;
-            }
-            script.push_back(strictlyAbove(r.best[i]));
-            script.push_back(span.ends > 0 ? n(span.ends + kPeriodRetentionSeconds) : "0");
-        }
-        script.insert(script.end(), {recordText(post.requestHash, r), n(kIdempotencySeconds), r.clamped ? "1" : "0"});
-        script.insert(script.end(), fields.begin(), fields.end());
-        RedisReply ranks = lease.run(script);
-        if (ranks.isError() && ranks.text().rfind("NOSCRIPT", 0) == 0) {
-            script[0] = "EVAL";
-            script[1] = kPostScript;
-            ranks = lease.run(script);
-        }
-        if (ranks.isError()) throw StoreUnavailable("redis: " + ranks.text());
+        PostState after = stateOf(first[1], first[2]);
+        after.tokenHash = checkToken ? post.tokenHash : "";
+        after.tokenExpires = tokenExpires;
+        PostPlan plan = planPost(post, after, false);
+        RedisReply ranks = runPost(lease, plan.script);
         if (ranks.isNil()) continue;  // another post of this player came between: read again
-        for (std::size_t i = 0; i < r.rank.size(); ++i) r.rank[i] = ranks.integerAt(i);
-        lease.confirmWrite();
-        outcome.answer = post.answer(r);
-        return outcome;
+        return finishPost(lease, post, plan, ranks, after);
     }
     throw StoreUnavailable("redis: too many concurrent posts of one player");
+}
+
+PostOutcome RedisStore::finishPost(RedisLink::Lease& lease, const PostRequest& post, PostPlan& plan,
+                                   const RedisReply& ranks, const PostState& after) {
+    PostOutcome outcome;
+    outcome.result = plan.result;
+    for (std::size_t i = 0; i < outcome.result.rank.size(); ++i) outcome.result.rank[i] = ranks.integerAt(i);
+    lease.confirmWrite();
+    if (!after.tokenHash.empty()) postStates_.put(post.player, post.board, after);
+    outcome.answer = post.answer(outcome.result);
+    return outcome;
 }
 
 std::vector<BoardRow> RedisStore::rowsOf(RedisLink::Lease& lease, const std::string& board, const PeriodSpan& span,

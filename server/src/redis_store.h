@@ -11,6 +11,7 @@
 // kept in the player's board state.
 #include <memory>
 
+#include "post_state_cache.h"
 #include "redis_link.h"
 #include "store.h"
 
@@ -63,8 +64,18 @@ public:
 private:
     std::vector<BoardRow> rowsOf(RedisLink::Lease& lease, const std::string& board, const PeriodSpan& span,
                                  const RedisReply& members, std::int64_t firstPosition);
+    struct PostPlan {
+        PostResult result;
+        Command script;
+    };
+    PostPlan planPost(const PostRequest& post, PostState& state, bool checked) const;
+    RedisReply runPost(RedisLink::Lease& lease, Command& script);
+    PostOutcome finishPost(RedisLink::Lease& lease, const PostRequest& post, PostPlan& plan, const RedisReply& ranks,
+                           const PostState& after);
+
     RedisLink link_;
     std::string scriptSha_;  // of the post script, for EVALSHA
+    PostStateCache postStates_;
 };
 
 }  // namespace pfs
