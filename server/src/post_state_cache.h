@@ -15,7 +15,6 @@
 namespace pfs {
 
 struct PostState {
-    bool posted = false;
     std::int64_t last = 0;
     std::int64_t lastAt = 0;  // of the last post, or the player's creation before the first
     std::int64_t posts = 0;

@@ -265,9 +265,9 @@ namespace {
 // "created" and "flagged".
 PostState stateOf(const RedisReply& s, const RedisReply& profile) {
     PostState state;
-    state.posted = !s.nilAt(0);
-    state.last = state.posted ? s.integerAt(0) : 0;
-    state.lastAt = state.posted ? s.integerAt(1) : profile.integerAt(0);
+    const bool posted = !s.nilAt(0);
+    state.last = posted ? s.integerAt(0) : 0;
+    state.lastAt = posted ? s.integerAt(1) : profile.integerAt(0);
     state.posts = s.nilAt(2) ? 0 : s.integerAt(2);
     for (std::size_t i = 0; i < kPeriods.size(); ++i) {
         const std::size_t f = 3 + i * 3;
@@ -318,7 +318,6 @@ RedisStore::PostPlan RedisStore::planPost(const PostRequest& post, PostState& st
     script.insert(script.end(), {recordText(post.requestHash, r), n(kIdempotencySeconds), r.clamped ? "1" : "0",
                                  checked ? n(post.now) : "", checked ? (state.flagged ? "1" : "0") : ""});
     script.insert(script.end(), fields.begin(), fields.end());
-    state.posted = true;
     state.last = r.accepted;
     state.lastAt = post.now;
     state.posts = r.posts;
@@ -400,7 +399,7 @@ PostOutcome RedisStore::postScore(const PostRequest& post) {
     throw StoreUnavailable("redis: too many concurrent posts of one player");
 }
 
-PostOutcome RedisStore::finishPost(RedisLink::Lease& lease, const PostRequest& post, PostPlan& plan,
+PostOutcome RedisStore::finishPost(RedisLink::Lease& lease, const PostRequest& post, const PostPlan& plan,
                                    const RedisReply& ranks, const PostState& after) {
     PostOutcome outcome;
     outcome.result = plan.result;

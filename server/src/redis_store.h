@@ -70,7 +70,7 @@ private:
     };
     PostPlan planPost(const PostRequest& post, PostState& state, bool checked) const;
     RedisReply runPost(RedisLink::Lease& lease, Command& script);
-    PostOutcome finishPost(RedisLink::Lease& lease, const PostRequest& post, PostPlan& plan, const RedisReply& ranks,
+    PostOutcome finishPost(RedisLink::Lease& lease, const PostRequest& post, const PostPlan& plan, const RedisReply& ranks,
                            const PostState& after);
 
     RedisLink link_;
