@@ -167,22 +167,42 @@ std::int64_t bucketTopAt(int level, std::int64_t key) {
     return key | ((std::int64_t{1} << (top - bits)) - 1);
 }
 
-// Counts a new row at key, or (with from) a row moved up from `from`: one
-// statement for all levels.
-void countIn(Connection& c, const std::string& board, const std::string& period, std::int64_t key,
-             std::optional<std::int64_t> from) {
-    auto& s = from ? c.st("INSERT INTO board_counts(board, period, level, bucket, n) VALUES"
-                          "(?1, ?2, 0, ?3, 1), (?1, ?2, 1, ?4, 1), (?1, ?2, 2, ?5, 1), "
-                          "(?1, ?2, 0, ?6, -1), (?1, ?2, 1, ?7, -1), (?1, ?2, 2, ?8, -1) "
-                          "ON CONFLICT DO UPDATE SET n=n+excluded.n")
-                   : c.st("INSERT INTO board_counts(board, period, level, bucket, n) VALUES"
-                          "(?1, ?2, 0, ?3, 1), (?1, ?2, 1, ?4, 1), (?1, ?2, 2, ?5, 1) "
-                          "ON CONFLICT DO UPDATE SET n=n+excluded.n");
+// Counts a new row at key: one statement for all levels.
+void countIn(Connection& c, const std::string& board, const std::string& period, std::int64_t key) {
+    auto& s = c.st("INSERT INTO board_counts(board, period, level, bucket, n) VALUES"
+                   "(?1, ?2, 0, ?3, 1), (?1, ?2, 1, ?4, 1), (?1, ?2, 2, ?5, 1) "
+                   "ON CONFLICT DO UPDATE SET n=n+excluded.n");
     s.bind(1, board).bind(2, period);
-    for (int level = 0; level < kLevels; ++level) {
-        s.bind(3 + level, bucketAt(level, key));
-        if (from) s.bind(6 + level, bucketAt(level, *from));
-    }
+    for (int level = 0; level < kLevels; ++level) s.bind(3 + level, bucketAt(level, key));
+    run(s);
+}
+
+// Counts a row moved up from `from` to key, in one statement. Only the levels
+// from the first one whose bucket differs change (buckets nest, so every finer
+// one differs too); a move within the finest bucket changes no count at all.
+void countMove(Connection& c, const std::string& board, const std::string& period, std::int64_t from,
+               std::int64_t key) {
+    // Indexed by the first level that changes; parameters 3-5 are the new
+    // buckets per level, 6-8 the old ones.
+    static constexpr const char* kMoves[kLevels] = {
+        "INSERT INTO board_counts(board, period, level, bucket, n) VALUES"
+        "(?1, ?2, 0, ?3, 1), (?1, ?2, 1, ?4, 1), (?1, ?2, 2, ?5, 1), "
+        "(?1, ?2, 0, ?6, -1), (?1, ?2, 1, ?7, -1), (?1, ?2, 2, ?8, -1) "
+        "ON CONFLICT DO UPDATE SET n=n+excluded.n",
+        "INSERT INTO board_counts(board, period, level, bucket, n) VALUES"
+        "(?1, ?2, 1, ?4, 1), (?1, ?2, 2, ?5, 1), (?1, ?2, 1, ?7, -1), (?1, ?2, 2, ?8, -1) "
+        "ON CONFLICT DO UPDATE SET n=n+excluded.n",
+        "INSERT INTO board_counts(board, period, level, bucket, n) VALUES"
+        "(?1, ?2, 2, ?5, 1), (?1, ?2, 2, ?8, -1) "
+        "ON CONFLICT DO UPDATE SET n=n+excluded.n",
+    };
+    int first = 0;
+    while (first < kLevels && bucketAt(first, key) == bucketAt(first, from)) ++first;
+    if (first == kLevels) return;
+    auto& s = c.st(kMoves[first]);
+    s.bind(1, board).bind(2, period);
+    for (int level = 0; level < kLevels; ++level)
+        s.bind(3 + level, bucketAt(level, key)).bind(6 + level, bucketAt(level, from));
     run(s);
 }
 
@@ -216,7 +236,7 @@ void countLevels(Connection& c) {
         auto& rows = c.st("SELECT board, period, rank_key FROM board_rows");
         std::vector<std::tuple<std::string, std::string, std::int64_t>> all;
         while (next(rows)) all.emplace_back(rows.text(0), rows.text(1), rows.integer(2));
-        for (const auto& [board, period, key] : all) countIn(c, board, period, key, std::nullopt);
+        for (const auto& [board, period, key] : all) countIn(c, board, period, key);
         c.exec("DROP TABLE board_buckets");
         c.exec("COMMIT");
     } catch (...) {
@@ -293,6 +313,7 @@ void SqliteStore::write(const std::function<void(Connection&)>& f) {
     }
     jobsReady_.notify_one();
     job.committed.acquire();
+    job.wakeAfterCommit();
     if (job.error) std::rethrow_exception(job.error);
 }
 
@@ -328,11 +349,16 @@ void SqliteStore::writerLoop() {
             batchError = std::current_exception();
             (void)writer_->db.execute("ROLLBACK");
         }
-        // A job's thread may return (and its Job go) as soon as it is released.
-        for (Job* job : batch) {
-            if (batchError) job->error = batchError;
-            job->committed.release();
+        // A job's thread may return (and its Job go) as soon as it is released,
+        // so every job's errors and wakes are set before the first release.
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            if (batchError) batch[i]->error = batchError;
+            for (std::size_t k = 0; k < 2; ++k) {
+                const std::size_t child = 2 * i + 1 + k;
+                batch[i]->wakes[k] = child < batch.size() ? batch[child] : nullptr;
+            }
         }
+        batch.front()->committed.release();
         batch.clear();
     }
 }
@@ -636,23 +662,25 @@ PostOutcome SqliteStore::postScore(const PostRequest& post) {
             const PeriodSpan& span = post.spans[i];
             auto& before = c.st("SELECT score FROM board_rows WHERE board=?1 AND period=?2 AND player=?3");
             before.bind(1, post.board).bind(2, span.id).bind(3, post.player);
-            const std::optional<std::int64_t> old = next(before) ? std::optional(before.integer(0)) : std::nullopt;
+            const bool had = next(before);
+            const std::int64_t old = had ? before.integer(0) : 0;
             run(before);
-            r.best[i] = old ? std::max(*old, r.accepted) : r.accepted;
-            if (!old || r.accepted > *old) {
+            r.best[i] = had ? std::max(old, r.accepted) : r.accepted;
+            if (!had || r.accepted > old) {
                 auto& raise = c.st(
                     "INSERT INTO board_rows(board, period, player, score, rank_key, posted_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
                     "ON CONFLICT DO UPDATE SET score=excluded.score, rank_key=excluded.rank_key, posted_at=excluded.posted_at");
                 raise.bind(1, post.board).bind(2, span.id).bind(3, post.player).bind(4, r.accepted)
                     .bind(5, rankKey(r.accepted)).bind(6, post.now);
                 run(raise);
-                if (!old || rankKey(r.accepted) != rankKey(*old))
-                    countIn(c, post.board, span.id, rankKey(r.accepted),
-                            old ? std::optional(rankKey(*old)) : std::nullopt);
+                if (had)
+                    countMove(c, post.board, span.id, rankKey(old), rankKey(r.accepted));
+                else
+                    countIn(c, post.board, span.id, rankKey(r.accepted));
             }
             r.rank[i] = 1 + countAbove(c, post.board, span.id, rankKey(r.best[i]));
             // A period's first row names it for the clean-up once it is over.
-            if (!old && span.ends > 0) {
+            if (!had && span.ends > 0) {
                 auto& period = c.st("INSERT OR IGNORE INTO board_periods(board, period, ends_at) VALUES(?1, ?2, ?3)");
                 period.bind(1, post.board).bind(2, span.id).bind(3, span.ends);
                 run(period);

@@ -82,9 +82,17 @@ private:
         explicit Job(const std::function<void(Connection&)>& f) : run(f) {}
         const std::function<void(Connection&)>& run;
         std::exception_ptr error;
-        // Released by the writer once the job's batch is committed: it wakes
-        // this job's thread alone, not every thread waiting for a later batch.
+        // Released once the job's batch is committed: it wakes this job's
+        // thread alone, not every thread waiting for a later batch.
         std::binary_semaphore committed{0};
+        // The jobs of the same batch this job's thread wakes in turn once it is
+        // woken, so that the writer wakes one thread per batch and goes on to
+        // the next batch while the rest wake each other (a tree: few hops).
+        Job* wakes[2] = {nullptr, nullptr};
+        void wakeAfterCommit() {
+            for (Job* j : wakes)
+                if (j) j->committed.release();
+        }
     };
 
     // Runs f in the writer's next transaction and returns once it is committed (synced).
