@@ -360,17 +360,26 @@ void SqliteStore::writerLoop() {
         }
         batch.front()->committed.release();
         batch.clear();
+        {
+            std::lock_guard lock(jobsMutex_);
+            ++batchesDone_;
+        }
+        checkpointWake_.notify_one();
     }
 }
 
-// A passive checkpoint every quarter second copies what the log holds into
-// the file without blocking the writer or the readers; what a reader still
-// needs stays in the log for the next one.
+// A passive checkpoint after each batch (or every quarter second) copies what
+// the log holds into the file without blocking the writer or the readers; what
+// a reader still needs stays in the log for the next one. Keeping up batch by
+// batch leaves the writer's own checkpoint little to copy.
 void SqliteStore::checkpointLoop() {
     std::unique_lock lock(jobsMutex_);
+    std::uint64_t copied = 0;
     while (!stopping_) {
-        checkpointWake_.wait_for(lock, std::chrono::milliseconds(250));
+        checkpointWake_.wait_for(lock, std::chrono::milliseconds(250),
+                                 [&] { return stopping_ || batchesDone_ != copied; });
         if (stopping_) break;
+        copied = batchesDone_;
         lock.unlock();
         (void)checkpointer_->db.execute("PRAGMA wal_checkpoint(PASSIVE)");
         lock.lock();

@@ -113,6 +113,8 @@ private:
     // do not wait for it (each commit syncs the log itself either way).
     std::unique_ptr<Connection> checkpointer_;
     std::condition_variable checkpointWake_;
+    // Batches the writer has finished (under jobsMutex_): each wakes the checkpointer.
+    std::uint64_t batchesDone_ = 0;
     std::thread checkpointThread_;
     std::int64_t lastHousekeeping_ = 0;
 
