@@ -140,6 +140,36 @@ TEST_P(Api, RanksCountEveryHigherScoreAcrossScoreRanges) {
     EXPECT_EQ(top.body["entries"].back()["rank"], static_cast<int>(scores.size()));
 }
 
+TEST_P(Api, RanksStayRightWhenBestsRiseWithinAndAcrossScoreRanges) {
+    // The raises need the bound out of the way (see the exact scores below).
+    start({"--max-presses-per-second", "1e18"});
+    // (first best, raised best): within one narrow range of scores, across a
+    // narrow one, a middle one, a wide one; and one best that stays.
+    const std::vector<std::pair<std::int64_t, std::int64_t>> rises{
+        {131072, 131073}, {1024, 1025}, {16000000, 16000300}, {5000000, 5100000}, {100, 5000001}, {5050000, 5050000}};
+    std::vector<Device> players(rises.size());
+    for (std::size_t i = 0; i < rises.size(); ++i) ASSERT_EQ(signIn(*client_, players[i]).status, 201);
+    std::this_thread::sleep_for(1100ms);
+    for (std::size_t i = 0; i < rises.size(); ++i)
+        ASSERT_EQ(postScore(*client_, players[i], kBoard, std::to_string(rises[i].first), "rise-a-" + std::to_string(i)).status, 200);
+    for (std::size_t i = 0; i < rises.size(); ++i) {
+        Answer raised = postScore(*client_, players[i], kBoard, std::to_string(rises[i].second), "rise-b-" + std::to_string(i));
+        ASSERT_EQ(raised.status, 200) << raised.raw;
+        EXPECT_EQ(raised.body["best"]["week"], std::to_string(rises[i].second));
+    }
+    for (std::size_t i = 0; i < rises.size(); ++i) {
+        const auto higher = std::count_if(rises.begin(), rises.end(), [&](const auto& r) { return r.second > rises[i].second; });
+        for (const char* period : {"all", "week", "day"}) {
+            Answer mine = sendAs(*client_, players[i], "GET", "/v1/leaderboards/" + kBoard + "/me?period=" + period);
+            EXPECT_EQ(mine.body["rank"], higher + 1) << rises[i].second << " " << period;
+        }
+    }
+    Answer top = send(*client_, "GET", "/v1/leaderboards/" + kBoard + "?limit=100");
+    EXPECT_EQ(top.body["players"], static_cast<int>(rises.size()));
+    ASSERT_EQ(top.body["entries"].size(), rises.size());
+    for (std::size_t i = 0; i < rises.size(); ++i) EXPECT_EQ(top.body["entries"][i]["rank"], static_cast<int>(i + 1));
+}
+
 TEST_P(Api, AFileWithTheEarlierOneLevelCountsIsRecountedWhenOpened) {
     if (GetParam() != "sqlite") GTEST_SKIP() << "the SQLite file's own layout";
     const std::vector<std::string> scores{"100", "5000000", "5000001"};
