@@ -1,6 +1,7 @@
 #include "http_front.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <atomic>
 
@@ -55,6 +56,7 @@ void writeError(httplib::Response& res, int status, const std::string& code, con
 
 struct HttpFront::Impl {
     std::unique_ptr<httplib::Server> server;
+    int listener = -1;  // the listening socket, once made
 };
 
 HttpFront::HttpFront(Api& api, const Options& options) : impl_(std::make_unique<Impl>()), options_(options) {
@@ -64,6 +66,14 @@ HttpFront::HttpFront(Api& api, const Options& options) : impl_(std::make_unique<
     const int threads = options.threads;
     const int maxConnections = options.maxConnections;
     s.new_task_queue = [threads, maxConnections] { return new CountedPool(threads, maxConnections); };
+    // The library's default shares the port (SO_REUSEPORT): a second server on
+    // it would start and take part of the traffic. SO_REUSEADDR only allows a
+    // quick restart; a port in use fails the start.
+    s.set_socket_options([impl = impl_.get()](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        impl->listener = sock;
+    });
     s.set_tcp_nodelay(true);
     s.set_keep_alive_max_count(100000);
     s.set_keep_alive_timeout(5);
@@ -156,6 +166,10 @@ bool HttpFront::bind(std::string& error) {
         error = "cannot bind " + options_.host + ":" + std::to_string(options_.port);
         return false;
     }
+    // The library listens with a backlog of 5: a burst of new connections
+    // past it waits a second for the handshake's retry. Room for as many as
+    // may be open (the kernel caps it at net.core.somaxconn).
+    if (impl_->listener >= 0) ::listen(impl_->listener, options_.maxConnections);
     return true;
 }
 

@@ -59,6 +59,10 @@ namespace {
 // was read, the key was used meanwhile, and for a post worked out from a
 // remembered state also when the player's flag differs or the token (KEYS[7])
 // is gone or expired.
+// The ranks are counted before the raise (a player's own row never lies above
+// its new best), so that the record's SET NX doubles as the check that the key
+// is unused, before anything is written. A period's board gets its EXPIREAT
+// when a post adds a player to it, not on every post.
 // KEYS: state, idempotency record, profile, board all, week, day[, token].
 // ARGV: posts read before ("" for none), score for ZADD, member, for each board
 // the "(score" to count above and EXPIREAT (0: none), the record's text without
@@ -66,21 +70,22 @@ namespace {
 // ("" for no check), then the state's field/value pairs.
 constexpr const char* kPostScript = R"lua(
 if (redis.call('HGET', KEYS[1], 'posts') or '') ~= ARGV[1] then return false end
-if redis.call('EXISTS', KEYS[2]) == 1 then return false end
 if ARGV[14] ~= '' then
   if (redis.call('HGET', KEYS[3], 'flagged') or '0') ~= ARGV[14] then return false end
   local expires = redis.call('GET', KEYS[7])
   if not expires or tonumber(expires) <= tonumber(ARGV[13]) then return false end
 end
 local ranks = {}
+for i = 0, 2 do ranks[i + 1] = redis.call('ZCOUNT', KEYS[4 + i], ARGV[4 + i * 2], '+inf') + 1 end
+if not redis.call('SET', KEYS[2], ARGV[10] .. ' ' .. ranks[1] .. ' ' .. ranks[2] .. ' ' .. ranks[3],
+                  'NX', 'EX', ARGV[11]) then return false end
 for i = 0, 2 do
-  redis.call('ZADD', KEYS[4 + i], 'GT', ARGV[2], ARGV[3])
-  if ARGV[5 + i * 2] ~= '0' then redis.call('EXPIREAT', KEYS[4 + i], ARGV[5 + i * 2]) end
-  ranks[i + 1] = redis.call('ZCOUNT', KEYS[4 + i], ARGV[4 + i * 2], '+inf') + 1
+  if redis.call('ZADD', KEYS[4 + i], 'GT', ARGV[2], ARGV[3]) == 1 and ARGV[5 + i * 2] ~= '0' then
+    redis.call('EXPIREAT', KEYS[4 + i], ARGV[5 + i * 2])
+  end
 end
 redis.call('HSET', KEYS[1], unpack(ARGV, 15))
 if ARGV[12] == '1' then redis.call('HSET', KEYS[3], 'flagged', '1') end
-redis.call('SET', KEYS[2], ARGV[10] .. ' ' .. ranks[1] .. ' ' .. ranks[2] .. ' ' .. ranks[3], 'EX', ARGV[11])
 return ranks
 )lua";
 

@@ -50,5 +50,15 @@ TEST_F(Transport, PlainHttpOffLoopbackAndHalfACertificateAreRefusedAtStart) {
     }
 }
 
+TEST_F(Transport, ASecondServerOnAPortInUseRefusesToStart) {
+    Services first(folder_, {"--db", (folder_ / "first.sqlite").string()});
+    ASSERT_TRUE(first.started()) << first.log();
+    Process second({PFAND_SERVICES_BINARY, "--port", std::to_string(first.port()), "--db", (folder_ / "second.sqlite").string()},
+                   folder_ / "second.log");
+    ASSERT_TRUE(second.waitExit());
+    EXPECT_NE(second.log().find("cannot bind 127.0.0.1:" + std::to_string(first.port())), std::string::npos)
+        << second.log();
+}
+
 }  // namespace
 }  // namespace server_test
