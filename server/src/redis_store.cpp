@@ -416,8 +416,7 @@ PostOutcome RedisStore::finishPost(RedisLink::Lease& lease, const PostRequest& p
 }
 
 std::vector<BoardRow> RedisStore::rowsOf(RedisLink::Lease& lease, const std::string& board, const PeriodSpan& span,
-                                         const RedisReply& members, std::int64_t firstPosition) {
-    (void)firstPosition;
+                                         const RedisReply& members) {
     std::vector<BoardRow> rows;
     std::vector<Command> reads;
     const Period p = span.period;
@@ -459,7 +458,7 @@ BoardPage RedisStore::top(const std::string& board, const PeriodSpan& span, std:
     auto replies = lease.pipeline({{"ZCARD", key}, {"ZREVRANGE", key, n(offset), n(offset + limit - 1), "WITHSCORES"}});
     BoardPage page;
     page.players = replies[0].integer();
-    page.rows = rowsOf(lease, board, span, replies[1], offset);
+    page.rows = rowsOf(lease, board, span, replies[1]);
     return page;
 }
 
@@ -469,7 +468,7 @@ std::optional<BoardRow> RedisStore::row(const std::string& board, const PeriodSp
     if (score.isNil()) return std::nullopt;
     // rowsOf reads a WITHSCORES array; make one of this member.
     auto replies = lease.pipeline({{"ZREVRANGEBYSCORE", boardKey(board, span), score.text(), score.text(), "WITHSCORES"}});
-    std::vector<BoardRow> rows = rowsOf(lease, board, span, replies[0], 0);
+    std::vector<BoardRow> rows = rowsOf(lease, board, span, replies[0]);
     for (BoardRow& r : rows)
         if (r.player == player) return r;
     return std::nullopt;
@@ -486,7 +485,7 @@ BoardPage RedisStore::around(const std::string& board, const PeriodSpan& span, s
     const std::int64_t from = std::max<std::int64_t>(0, position - count);
     RedisReply members = lease.run({"ZREVRANGE", key, n(from), n(position + count), "WITHSCORES"});
     page.players = first[1].integer();
-    page.rows = rowsOf(lease, board, span, members, from);
+    page.rows = rowsOf(lease, board, span, members);
     return page;
 }
 

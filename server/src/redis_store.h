@@ -63,7 +63,7 @@ public:
 
 private:
     std::vector<BoardRow> rowsOf(RedisLink::Lease& lease, const std::string& board, const PeriodSpan& span,
-                                 const RedisReply& members, std::int64_t firstPosition);
+                                 const RedisReply& members);
     struct PostPlan {
         PostResult result;
         Command script;
