@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <tuple>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/sqlite_database.h"
 
@@ -113,7 +118,11 @@ std::unique_ptr<Connection> openConnection(const std::filesystem::path& file, Ro
     c->exec("PRAGMA mmap_size=1073741824");
     if (role == Role::writer) {
         c->exec("PRAGMA journal_mode=WAL");
-        c->exec("PRAGMA synchronous=FULL");
+        // A commit writes the log without syncing it: the sync thread syncs it
+        // before any write of the batch is acknowledged, while this connection
+        // already runs the next batch (SQLite still syncs the log's header when
+        // the log starts over, and the log and file around each checkpoint).
+        c->exec("PRAGMA synchronous=NORMAL");
         c->exec(("PRAGMA wal_autocheckpoint=" + std::to_string(kWriterCheckpointPages)).c_str());
         // Once checkpointed, a log grown under a burst is cut back to this.
         c->exec("PRAGMA journal_size_limit=67108864");
@@ -289,7 +298,19 @@ SqliteStore::SqliteStore(Options options) : options_(std::move(options)) {
     countLevels(*writer_);
     for (int i = 0; i < std::max(1, options_.readers); ++i) readers_.push_back(openConnection(options_.file, Role::reader));
     checkpointer_ = openConnection(options_.file, Role::checkpointer);
+    // The log exists once the writer has read or written the file; syncing
+    // any descriptor of it syncs what every descriptor wrote.
+    const std::string wal = options_.file.string() + "-wal";
+    walFd_ = ::open(wal.c_str(), O_RDONLY | O_CLOEXEC);
+    if (walFd_ < 0) throw StoreUnavailable("sqlite: cannot open the log " + wal + ": " + std::strerror(errno));
+    // A log just made must also be found after a power cut: sync its folder.
+    const std::string folder = options_.file.has_parent_path() ? options_.file.parent_path().string() : ".";
+    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
     writerThread_ = std::thread([this] { writerLoop(); });
+    syncThread_ = std::thread([this] { syncLoop(); });
     checkpointThread_ = std::thread([this] { checkpointLoop(); });
 }
 
@@ -301,7 +322,14 @@ SqliteStore::~SqliteStore() {
     jobsReady_.notify_all();
     checkpointWake_.notify_all();
     writerThread_.join();
+    {
+        std::lock_guard lock(syncMutex_);
+        syncStopping_ = true;
+    }
+    syncReady_.notify_all();
+    syncThread_.join();
     checkpointThread_.join();
+    if (walFd_ >= 0) ::close(walFd_);
 }
 
 void SqliteStore::write(const std::function<void(Connection&)>& f) {
@@ -331,6 +359,7 @@ void SqliteStore::writerLoop() {
         }
         std::exception_ptr batchError;
         try {
+            if (syncFailed_) throw StoreUnavailable("sqlite: the log could not be synced; restart the server");
             run(writer_->st("BEGIN IMMEDIATE"));
             for (Job* job : batch) {
                 run(writer_->st("SAVEPOINT job"));
@@ -358,13 +387,44 @@ void SqliteStore::writerLoop() {
                 batch[i]->wakes[k] = child < batch.size() ? batch[child] : nullptr;
             }
         }
-        batch.front()->committed.release();
+        {
+            std::lock_guard lock(syncMutex_);
+            unsynced_.push_back(std::move(batch));
+        }
+        syncReady_.notify_one();
         batch.clear();
         {
             std::lock_guard lock(jobsMutex_);
             ++batchesDone_;
         }
         checkpointWake_.notify_one();
+    }
+}
+
+// One sync of the log serves every batch committed since the last one; only
+// then are their jobs woken. A failed sync fails them, and every write after
+// it: what the kernel could not write may be gone while the file looks whole,
+// so only a restart (which reads the log back) can tell what was kept.
+void SqliteStore::syncLoop() {
+    std::vector<std::vector<Job*>> taken;
+    for (;;) {
+        {
+            std::unique_lock lock(syncMutex_);
+            syncReady_.wait(lock, [&] { return syncStopping_ || !unsynced_.empty(); });
+            if (unsynced_.empty() && syncStopping_) return;
+            taken.swap(unsynced_);
+        }
+        const int error = ::fdatasync(walFd_) == 0 ? 0 : errno;
+        if (error) syncFailed_ = true;
+        for (auto& b : taken) {
+            if (error) {
+                const auto failed =
+                    std::make_exception_ptr(StoreUnavailable(std::string("sqlite: cannot sync the log: ") + std::strerror(error)));
+                for (Job* j : b) j->error = failed;
+            }
+            b.front()->committed.release();
+        }
+        taken.clear();
     }
 }
 

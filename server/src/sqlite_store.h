@@ -4,9 +4,12 @@
 //
 // Every write goes to one writer thread that commits whatever is waiting in a
 // single transaction (group commit): one sync serves many requests, which is
-// what lets a full-sync store take thousands of posts a second. Each request
+// what lets a full-sync store take thousands of posts a second. The sync runs
+// on a thread of its own, so the writer runs the next batch meanwhile; a
+// request is answered only once the log holding its batch is synced. Each request
 // runs in a savepoint of its own, so one that fails rolls back alone. Reads
 // use a small pool of read-only connections beside it.
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -101,6 +104,7 @@ private:
     void writerLoop();
     void housekeeping(Connection& c);
     void checkpointLoop();
+    void syncLoop();
 
     Options options_;
     std::unique_ptr<Connection> writer_;
@@ -116,6 +120,14 @@ private:
     // Batches the writer has finished (under jobsMutex_): each wakes the checkpointer.
     std::uint64_t batchesDone_ = 0;
     std::thread checkpointThread_;
+    // Batches committed but not yet synced, in commit order (under syncMutex_).
+    int walFd_ = -1;
+    std::mutex syncMutex_;
+    std::condition_variable syncReady_;
+    std::vector<std::vector<Job*>> unsynced_;
+    bool syncStopping_ = false;
+    std::atomic<bool> syncFailed_ = false;
+    std::thread syncThread_;
     std::int64_t lastHousekeeping_ = 0;
 
     std::mutex readersMutex_;
