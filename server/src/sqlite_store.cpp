@@ -101,13 +101,14 @@ enum class Role { writer, reader, checkpointer };
 
 // The log starts again from its beginning only once a checkpoint has copied
 // all of it and the writer begins its next transaction. The checkpointer beside
-// the writer never gets there under load: the writer commits every few
-// milliseconds while it copies. So past this many pages (about 32 MiB) the
-// writer checkpoints the rest itself (little, as the checkpointer has copied
-// most of it), and the log restarts. A bounded log keeps its blocks allocated
-// and cached, so commits overwrite them instead of growing the file (a longer
-// sync) and the writer never has to copy a huge log in one go.
-constexpr int kWriterCheckpointPages = 8192;
+// the writer never gets there under load: the writer starts its next batch as
+// soon as it has committed the last. So past this many pages (128 MiB) the
+// writer, between two batches, checkpoints the rest itself (little, as the
+// checkpointer has copied most of it), and the log restarts. A bounded log
+// keeps its blocks allocated and cached, so commits overwrite them instead of
+// growing the file (a longer sync) and the writer never has to copy a huge log
+// in one go. Fewer restarts cost the writer fewer pauses.
+constexpr std::int64_t kWriterCheckpointPages = 32768;
 
 std::unique_ptr<Connection> openConnection(const std::filesystem::path& file, Role role) {
     auto c = std::make_unique<Connection>();
@@ -123,9 +124,11 @@ std::unique_ptr<Connection> openConnection(const std::filesystem::path& file, Ro
         // already runs the next batch (SQLite still syncs the log's header when
         // the log starts over, and the log and file around each checkpoint).
         c->exec("PRAGMA synchronous=NORMAL");
-        c->exec(("PRAGMA wal_autocheckpoint=" + std::to_string(kWriterCheckpointPages)).c_str());
+        // The writer checkpoints when it chooses to (see checkpoint()), never
+        // inside a commit.
+        c->exec("PRAGMA wal_autocheckpoint=0");
         // Once checkpointed, a log grown under a burst is cut back to this.
-        c->exec("PRAGMA journal_size_limit=67108864");
+        c->exec("PRAGMA journal_size_limit=201326592");
         c->exec("PRAGMA cache_size=-65536");
         // Each request runs in a savepoint: its undo pages stay in memory
         // instead of going through a temporary file on every write.
@@ -393,6 +396,7 @@ void SqliteStore::writerLoop() {
         }
         syncReady_.notify_one();
         batch.clear();
+        if (walPages_ > kWriterCheckpointPages) checkpoint(*writer_);
         {
             std::lock_guard lock(jobsMutex_);
             ++batchesDone_;
@@ -441,8 +445,20 @@ void SqliteStore::checkpointLoop() {
         if (stopping_) break;
         copied = batchesDone_;
         lock.unlock();
-        (void)checkpointer_->db.execute("PRAGMA wal_checkpoint(PASSIVE)");
+        checkpoint(*checkpointer_);
         lock.lock();
+    }
+}
+
+// One checkpoint at a time: a second would give up at once. Neither blocks
+// the readers; a failed one leaves its pages for the next.
+void SqliteStore::checkpoint(Connection& c) {
+    std::lock_guard one(checkpointMutex_);
+    try {
+        auto& s = c.st("PRAGMA wal_checkpoint(PASSIVE)");
+        if (s.step() && s.integer(1) >= 0) walPages_ = s.integer(1);
+        (void)s.run();
+    } catch (const StoreUnavailable&) {
     }
 }
 

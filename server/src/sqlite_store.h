@@ -104,6 +104,7 @@ private:
     void writerLoop();
     void housekeeping(Connection& c);
     void checkpointLoop();
+    void checkpoint(Connection& c);
     void syncLoop();
 
     Options options_;
@@ -120,6 +121,9 @@ private:
     // Batches the writer has finished (under jobsMutex_): each wakes the checkpointer.
     std::uint64_t batchesDone_ = 0;
     std::thread checkpointThread_;
+    std::mutex checkpointMutex_;
+    // Pages in the log, as the last checkpoint found them.
+    std::atomic<std::int64_t> walPages_ = 0;
     // Batches committed but not yet synced, in commit order (under syncMutex_).
     int walFd_ = -1;
     std::mutex syncMutex_;
