@@ -87,6 +87,8 @@ CREATE TABLE IF NOT EXISTS saves(player INTEGER, version INTEGER, written_at INT
     body TEXT NOT NULL, PRIMARY KEY(player, version)) WITHOUT ROWID;
 )sql";
 
+constexpr const char* kSyncFailed = "sqlite: the log could not be synced; restart the server";
+
 constexpr std::int64_t kIdempotencySeconds = 24 * 3600;
 // Past periods stay a day after they end, then their rows go.
 constexpr std::int64_t kPeriodRetentionSeconds = 24 * 3600;
@@ -362,7 +364,7 @@ void SqliteStore::writerLoop() {
         }
         std::exception_ptr batchError;
         try {
-            if (syncFailed_) throw StoreUnavailable("sqlite: the log could not be synced; restart the server");
+            if (syncFailed_) throw StoreUnavailable(kSyncFailed);
             run(writer_->st("BEGIN IMMEDIATE"));
             for (Job* job : batch) {
                 run(writer_->st("SAVEPOINT job"));
@@ -526,6 +528,7 @@ void SqliteStore::read(const std::function<void(Connection&)>& f) {
 }
 
 void SqliteStore::ping() {
+    if (syncFailed_) throw StoreUnavailable(kSyncFailed);
     read([](Connection& c) {
         auto& s = c.st("SELECT 1");
         run(s);

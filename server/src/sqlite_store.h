@@ -6,7 +6,9 @@
 // single transaction (group commit): one sync serves many requests, which is
 // what lets a full-sync store take thousands of posts a second. The sync runs
 // on a thread of its own, so the writer runs the next batch meanwhile; a
-// request is answered only once the log holding its batch is synced. Each request
+// request is answered only once the log holding its batch is synced. (A
+// reader may see a batch in the moment before its sync ends, as a Redis client
+// may see a write before its append-only file is synced.) Each request
 // runs in a savepoint of its own, so one that fails rolls back alone. Reads
 // use a small pool of read-only connections beside it.
 #include <atomic>
