@@ -126,10 +126,10 @@ private:
     std::mutex checkpointMutex_;
     // Pages in the log, as the last checkpoint found them.
     std::atomic<std::int64_t> walPages_ = 0;
-    // Batches committed but not yet synced, in commit order (under syncMutex_).
-    int walFd_ = -1;
+    int walFd_ = -1;  // the log, for the sync thread
     std::mutex syncMutex_;
     std::condition_variable syncReady_;
+    // Batches committed but not yet synced, in commit order (under syncMutex_).
     std::vector<std::vector<Job*>> unsynced_;
     bool syncStopping_ = false;
     std::atomic<bool> syncFailed_ = false;
