@@ -266,6 +266,11 @@ TEST_F(RedisFaults, AfterAFailoverEveryWriteTheServersAcknowledgedIsOnTheNewPrim
     }
     EXPECT_NE(replica.command({"ROLE"}).find("master"), std::string::npos);
     report("Sentinel failover with two server nodes", posts, unlocks, saves, failures);
+    // A failover gone wrong is told by what Redis and the Sentinels logged.
+    if (HasFailure()) {
+        std::cout << "the old primary's log (both its starts):\n" << primary.log() << "the replica's log:\n" << replica.log();
+        for (std::size_t i = 0; i < sentinels.size(); ++i) std::cout << "Sentinel " << i << "'s log:\n" << sentinels[i]->log();
+    }
 }
 
 }  // namespace

@@ -125,6 +125,13 @@ void Redis::start() {
     waitReady();
 }
 
+std::string Redis::log() const {
+    std::ifstream in(folder_ / "redis.log");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 void Redis::stop() {
     if (!process_) return;
     process_->signal(SIGTERM);

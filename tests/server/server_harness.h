@@ -63,6 +63,7 @@ public:
     bool waitReady(std::chrono::milliseconds limit = 30s);
     // One command through redis-cli's protocol, for checks; the reply as text.
     std::string command(const std::vector<std::string>& args) { return redisCommand(port_, args); }
+    std::string log() const;  // of every start
 
 private:
     std::filesystem::path folder_;
@@ -75,6 +76,7 @@ class Sentinel {
 public:
     Sentinel(std::filesystem::path folder, int primaryPort, int quorum);
     int port() const { return port_; }
+    std::string log() const { return process_->log(); }
 
 private:
     int port_;
