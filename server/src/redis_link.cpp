@@ -389,6 +389,12 @@ std::vector<RedisReply> RedisLink::Lease::pipeline(const std::vector<Command>& c
     return replies;
 }
 
+void RedisLink::Lease::confirmExisting() {
+    if (link_->options_.waitReplicas <= 0) return;
+    (void)run({"INCR", "pfs:confirmations"});
+    confirmWrite();
+}
+
 void RedisLink::Lease::confirmWrite() {
     const auto& o = link_->options_;
     if (o.waitReplicas <= 0) return;

@@ -137,6 +137,11 @@ public:
     // On the shared connections the WAIT goes on the connection of the last
     // round trip, so that round trip must carry the last of the writes.
     void confirmWrite();
+    // Before an answer that rests on what the primary already holds (a replayed
+    // post, an achievement already unlocked, a save already stored): that may
+    // be a write no replica confirmed, so a write of no meaning to the game
+    // goes first, and its WAIT confirms everything the primary took before it.
+    void confirmExisting();
 
 private:
     void fail(const std::string& what);

@@ -390,7 +390,10 @@ PostOutcome RedisStore::postScore(const PostRequest& post) {
             const bool same = cut != std::string::npos && remembered.compare(0, cut, post.requestHash) == 0;
             const auto result = same ? parseRecord(remembered.substr(cut + 1)) : std::nullopt;
             outcome.kind = result ? PostOutcome::Kind::replayed : PostOutcome::Kind::mismatch;
-            if (result) outcome.answer = post.answer(*result);
+            if (result) {
+                lease.confirmExisting();
+                outcome.answer = post.answer(*result);
+            }
             return outcome;
         }
         PostState after = stateOf(first[1], first[2]);
@@ -492,8 +495,12 @@ BoardPage RedisStore::around(const std::string& board, const PeriodSpan& span, s
 Unlock RedisStore::unlock(std::int64_t player, const std::string& id, std::int64_t now) {
     auto lease = link_.lease();
     auto replies = lease.pipeline({{"HSETNX", achievementsKey(player), id, n(now)}, {"HGET", achievementsKey(player), id}});
-    lease.confirmWrite();
-    return {replies[1].integer(), replies[0].integer() == 1};
+    const bool unlocked = replies[0].integer() == 1;
+    if (unlocked)
+        lease.confirmWrite();
+    else
+        lease.confirmExisting();
+    return {replies[1].integer(), unlocked};
 }
 
 std::vector<Achievement> RedisStore::achievements(std::int64_t player) {
@@ -520,6 +527,7 @@ SaveWrite RedisStore::putSave(std::int64_t player, std::int64_t expectedVersion,
             w.meta = {current, newest.integerAt(0), static_cast<std::int64_t>(newest.textAt(1).size())};
             if (newest.textAt(1) == body) {
                 lease.run({"UNWATCH"});
+                lease.confirmExisting();
                 w.kind = SaveWrite::Kind::sameAsNewest;
                 return w;
             }

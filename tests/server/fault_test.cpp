@@ -217,6 +217,42 @@ TEST_F(RedisFaults, WhileRedisIsDownEveryRequestAnswers503AndTheServerRecovers) 
     EXPECT_EQ(postScore(*c, d, kBoard, "10", "down-key-01").body["posts"], 1);
 }
 
+// A write the replica did not confirm is refused (503), but the primary holds
+// it: a retry through another node finds it there (a replayed post, an
+// achievement already unlocked, the same save). That answer must wait for the
+// replica too, or a failover could drop a write the player was told was kept.
+TEST_F(RedisFaults, ARetryOfAWriteNoReplicaConfirmedIsAcknowledgedOnlyOnceOneDoes) {
+    Redis primary(folder_ / "primary");
+    Redis replica(folder_ / "replica", 0, primary.port());
+    ASSERT_TRUE(waitUntil([&] { return replica.command({"INFO", "replication"}).find("master_link_status:up") != std::string::npos; }));
+    std::vector<std::string> options{"--store", "redis", "--redis", "127.0.0.1:" + std::to_string(primary.port()),
+                                     "--redis-wait-replicas", "1", "--redis-wait-timeout-ms", "200"};
+    options.insert(options.end(), kNoRateLimits.begin(), kNoRateLimits.end());
+    Services nodeA(folder_, options), nodeB(folder_, options);
+    ASSERT_TRUE(nodeA.started()) << nodeA.log();
+    ASSERT_TRUE(nodeB.started()) << nodeB.log();
+    auto a = nodeA.client(), b = nodeB.client();
+    Device device;
+    ASSERT_EQ(signIn(*a, device).status, 201);
+    httplib::Headers firstSave{{"If-None-Match", "*"}};
+    const auto post = [&](httplib::Client& c) { return postScore(c, device, kBoard, "1234", "retried-post-1").status; };
+    const auto unlock = [&](httplib::Client& c) { return sendAs(c, device, "PUT", "/v1/me/achievements/ACH_RETRIED").status; };
+    const auto save = [&](httplib::Client& c) { return sendAs(c, device, "PUT", "/v1/me/save", bundleText(7), firstSave).status; };
+
+    replica.freeze();
+    for (const auto& write : {std::function<int(httplib::Client&)>(post), std::function<int(httplib::Client&)>(unlock),
+                              std::function<int(httplib::Client&)>(save)}) {
+        EXPECT_EQ(write(*a), 503);
+        EXPECT_EQ(write(*b), 503) << "a retry was acknowledged while no replica had the write";
+    }
+    replica.thaw();
+    EXPECT_TRUE(waitUntil([&] { return post(*b) == 200; }, 30s));
+    EXPECT_TRUE(waitUntil([&] { const int s = unlock(*b); return s == 200 || s == 201; }, 30s));
+    EXPECT_TRUE(waitUntil([&] { const int s = save(*b); return s == 200 || s == 201; }, 30s));
+    Answer again = postScore(*a, device, kBoard, "1234", "retried-post-1");
+    EXPECT_EQ(again.body["posts"], 1) << again.raw;  // counted once
+}
+
 TEST_F(RedisFaults, AfterAFailoverEveryWriteTheServersAcknowledgedIsOnTheNewPrimary) {
     Redis primary(folder_ / "primary");
     Redis replica(folder_ / "replica", 0, primary.port());
