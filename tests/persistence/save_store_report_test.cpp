@@ -62,7 +62,9 @@ TEST_F(SaveReportTest, TryLoadReportsEachOutcomeAndLogsNothing) {
         {"zwei_zahlen", LoadStatus::damaged, 0, "does not hold valid JSON"},
         {"zu_gross", LoadStatus::damaged, 0, "does not hold valid JSON"},
         {"kaputt", LoadStatus::damaged, 0, "not Base64"},
-        {"anderes_passwort", LoadStatus::damaged, 0, "does not decrypt"},
+        // Under another password the padding usually fails; about once in 256
+        // fresh salts it checks, and the text inside fails instead. Each says so.
+        {"anderes_passwort", LoadStatus::damaged, 0, "(other password or damaged file)"},
     };
     for (const auto& c : cases) {
         const auto result = SaveStore::TryLoad<std::int32_t>(c.key);
