@@ -65,7 +65,8 @@ namespace {
 // when a post adds a player to it, not on every post.
 // KEYS: state, idempotency record, profile, board all, week, day[, token].
 // ARGV: posts read before ("" for none), score for ZADD, member, for each board
-// the "(score" to count above and EXPIREAT (0: none), the record's text without
+// the "(score" to count above and EXPIREAT (0: none; "-": the post does not
+// raise the player's best there, so that board is left alone), the record's text without
 // its ranks, its lifetime, "1" when clamped, the time now and the flag expected
 // ("" for no check), then the state's field/value pairs.
 constexpr const char* kPostScript = R"lua(
@@ -80,8 +81,9 @@ for i = 0, 2 do ranks[i + 1] = redis.call('ZCOUNT', KEYS[4 + i], ARGV[4 + i * 2]
 if not redis.call('SET', KEYS[2], ARGV[10] .. ' ' .. ranks[1] .. ' ' .. ranks[2] .. ' ' .. ranks[3],
                   'NX', 'EX', ARGV[11]) then return false end
 for i = 0, 2 do
-  if redis.call('ZADD', KEYS[4 + i], 'GT', ARGV[2], ARGV[3]) == 1 and ARGV[5 + i * 2] ~= '0' then
-    redis.call('EXPIREAT', KEYS[4 + i], ARGV[5 + i * 2])
+  local expires = ARGV[5 + i * 2]
+  if expires ~= '-' and redis.call('ZADD', KEYS[4 + i], 'GT', ARGV[2], ARGV[3]) == 1 and expires ~= '0' then
+    redis.call('EXPIREAT', KEYS[4 + i], expires)
   end
 end
 redis.call('HSET', KEYS[1], unpack(ARGV, 15))
@@ -309,7 +311,8 @@ RedisStore::PostPlan RedisStore::planPost(const PostRequest& post, PostState& st
         const Period p = kPeriods[i];
         const PeriodSpan& span = post.spans[i];
         const std::int64_t previous = state.periodId[i] == span.id ? state.best[i] : -1;
-        if (r.accepted > previous) {
+        const bool raises = r.accepted > previous;
+        if (raises) {
             r.best[i] = r.accepted;
             fields.insert(fields.end(), {idField(p), span.id, bestField(p), n(r.accepted), atField(p), n(post.now)});
             state.periodId[i] = span.id;
@@ -318,7 +321,9 @@ RedisStore::PostPlan RedisStore::planPost(const PostRequest& post, PostState& st
             r.best[i] = previous;
         }
         script.push_back(strictlyAbove(r.best[i]));
-        script.push_back(span.ends > 0 ? n(span.ends + kPeriodRetentionSeconds) : "0");
+        // The state's best is the board's score (the script writes both), so a
+        // post below it would leave the board as it is: no ZADD for it.
+        script.push_back(!raises ? "-" : span.ends > 0 ? n(span.ends + kPeriodRetentionSeconds) : "0");
     }
     script.insert(script.end(), {recordText(post.requestHash, r), n(kIdempotencySeconds), r.clamped ? "1" : "0",
                                  checked ? n(post.now) : "", checked ? (state.flagged ? "1" : "0") : ""});
