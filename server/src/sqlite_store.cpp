@@ -111,6 +111,10 @@ enum class Role { writer, reader, checkpointer };
 // growing the file (a longer sync) and the writer never has to copy a huge log
 // in one go. Fewer restarts cost the writer fewer pauses.
 constexpr std::int64_t kWriterCheckpointPages = 32768;
+// The checkpointer beside the writer: how often it runs while the log is
+// short, and past which log size it runs after every batch instead.
+constexpr std::chrono::milliseconds kCheckpointInterval{100};
+constexpr std::int64_t kCheckpointEachBatchPages = kWriterCheckpointPages * 3 / 4;
 
 std::unique_ptr<Connection> openConnection(const std::filesystem::path& file, Role role) {
     auto c = std::make_unique<Connection>();
@@ -434,17 +438,23 @@ void SqliteStore::syncLoop() {
     }
 }
 
-// A passive checkpoint after each batch (or every quarter second) copies what
-// the log holds into the file without blocking the writer or the readers; what
-// a reader still needs stays in the log for the next one. Keeping up batch by
-// batch leaves the writer's own checkpoint little to copy.
+// A passive checkpoint copies what the log holds into the file without
+// blocking the writer or the readers; what a reader still needs stays in the
+// log for the next one. Each checkpoint syncs the log and the file, and those
+// syncs compete with the sync thread's, so while the log is short it runs on a
+// timer, and a page the batches wrote many times in between is copied once.
+// Past three quarters of the writer's limit it runs after every batch, to have
+// copied nearly all of the log by the time the writer restarts it: the writer
+// then has little left to copy itself, and no request waits on a long copy.
 void SqliteStore::checkpointLoop() {
     std::unique_lock lock(jobsMutex_);
     std::uint64_t copied = 0;
     while (!stopping_) {
-        checkpointWake_.wait_for(lock, std::chrono::milliseconds(250),
-                                 [&] { return stopping_ || batchesDone_ != copied; });
+        checkpointWake_.wait_for(lock, kCheckpointInterval, [&] {
+            return stopping_ || (batchesDone_ != copied && walPages_ > kCheckpointEachBatchPages);
+        });
         if (stopping_) break;
+        if (batchesDone_ == copied) continue;  // nothing written since the last one
         copied = batchesDone_;
         lock.unlock();
         checkpoint(*checkpointer_);
