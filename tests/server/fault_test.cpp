@@ -240,8 +240,8 @@ TEST_F(RedisFaults, ARetryOfAWriteNoReplicaConfirmedIsAcknowledgedOnlyOnceOneDoe
     const auto save = [&](httplib::Client& c) { return sendAs(c, device, "PUT", "/v1/me/save", bundleText(7), firstSave).status; };
 
     replica.freeze();
-    for (const auto& write : {std::function<int(httplib::Client&)>(post), std::function<int(httplib::Client&)>(unlock),
-                              std::function<int(httplib::Client&)>(save)}) {
+    const std::function<int(httplib::Client&)> writes[] = {post, unlock, save};
+    for (const auto& write : writes) {
         EXPECT_EQ(write(*a), 503);
         EXPECT_EQ(write(*b), 503) << "a retry was acknowledged while no replica had the write";
     }

@@ -17,6 +17,17 @@
 #include <thread>
 
 namespace server_test {
+namespace {
+
+// A log file as it stands; "" while there is none.
+std::string textOf(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
 
 std::filesystem::path makeTempFolder(const std::string& name) {
     std::string pattern = (std::filesystem::temp_directory_path() / ("pfand-" + name + "-XXXXXX")).string();
@@ -92,12 +103,7 @@ void Process::kill() {
     reaped_ = true;
 }
 
-std::string Process::log() const {
-    std::ifstream in(log_);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string Process::log() const { return textOf(log_); }
 
 bool Process::waitForLog(const std::string& text, std::chrono::milliseconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
@@ -125,12 +131,7 @@ void Redis::start() {
     waitReady();
 }
 
-std::string Redis::log() const {
-    std::ifstream in(folder_ / "redis.log");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string Redis::log() const { return textOf(folder_ / "redis.log"); }
 
 void Redis::stop() {
     if (!process_) return;
